@@ -1,0 +1,36 @@
+# Floating-point rules for the whole project: NaN/infinity checks and exact float rounding are
+# relied on (state validation, table row selection, bit-exact delay paths), so no fast-math and
+# no FMA contraction anywhere.
+add_compile_options(-fno-fast-math -ffp-contract=off)
+
+# Warnings for the project's own targets. JUCE's module sources are compiled inside the plug-in's
+# shared-code target, so the flags go on our targets one by one rather than globally.
+add_library(mirovel_warnings INTERFACE)
+target_link_libraries(mirovel_warnings INTERFACE juce::juce_recommended_warning_flags)
+target_compile_options(mirovel_warnings INTERFACE -Wno-shadow)
+
+# JUCE settings that every target compiling JUCE code must agree on.
+set(MIROVEL_JUCE_DEFINITIONS
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+
+# Header-only view of the JUCE modules the signal chain may use (core, audio basics, dsp). The
+# module code itself is compiled once, in the plug-in's shared-code target, which every
+# executable links; the signal-chain library only needs the headers with the same settings.
+add_library(mirovel_juce_dsp_headers INTERFACE)
+target_include_directories(mirovel_juce_dsp_headers SYSTEM INTERFACE "${JUCE_MODULES_DIR}")
+target_compile_definitions(mirovel_juce_dsp_headers INTERFACE
+    ${MIROVEL_JUCE_DEFINITIONS}
+    JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+    JUCE_MODULE_AVAILABLE_juce_core=1
+    JUCE_MODULE_AVAILABLE_juce_audio_basics=1
+    JUCE_MODULE_AVAILABLE_juce_audio_formats=1
+    JUCE_MODULE_AVAILABLE_juce_dsp=1
+    $<IF:$<CONFIG:DEBUG>,DEBUG=1 _DEBUG=1,NDEBUG=1 _NDEBUG=1>)

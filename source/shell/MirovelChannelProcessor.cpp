@@ -1,0 +1,81 @@
+#include "shell/MirovelChannelProcessor.h"
+
+#include "shell/ParameterIds.h"
+#include "shell/ParameterLayout.h"
+
+MirovelChannelProcessor::MirovelChannelProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, nullptr, "PARAMS", createParameterLayout()),
+      meterState (std::make_shared<MeterState>())
+{
+    auto meter = createGainReductionMeterParameter();
+    compGrMeter = meter.get();
+    addParameter (meter.release());
+}
+
+MirovelChannelProcessor::~MirovelChannelProcessor() = default;
+
+juce::String MirovelChannelProcessor::getPageFileName() const
+{
+    return JucePlugin_AAXPageTableFile;
+}
+
+const juce::String MirovelChannelProcessor::getName() const
+{
+    return "Mirovel Channel";
+}
+
+void MirovelChannelProcessor::prepareToPlay (double sampleRate, int)
+{
+    meterState->sampleRate.store (sampleRate);
+    meterState->numChannels.store (juce::jmax (1, getMainBusNumInputChannels()));
+}
+
+void MirovelChannelProcessor::releaseResources() {}
+
+void MirovelChannelProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+}
+
+double MirovelChannelProcessor::getTailLengthSeconds() const { return 0.0; }
+bool MirovelChannelProcessor::acceptsMidi() const { return false; }
+bool MirovelChannelProcessor::producesMidi() const { return false; }
+
+juce::AudioProcessorParameter* MirovelChannelProcessor::getBypassParameter() const
+{
+    return apvts.getParameter (ParamIds::bypass);
+}
+
+juce::AudioProcessorEditor* MirovelChannelProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool MirovelChannelProcessor::hasEditor() const { return true; }
+
+int MirovelChannelProcessor::getNumPrograms() { return 1; }
+int MirovelChannelProcessor::getCurrentProgram() { return 0; }
+void MirovelChannelProcessor::setCurrentProgram (int) {}
+const juce::String MirovelChannelProcessor::getProgramName (int) { return {}; }
+void MirovelChannelProcessor::changeProgramName (int, const juce::String&) {}
+
+void MirovelChannelProcessor::getStateInformation (juce::MemoryBlock&) {}
+void MirovelChannelProcessor::setStateInformation (const void*, int) {}
+
+bool MirovelChannelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+
+    return layouts.getMainInputChannelSet() == output;
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new MirovelChannelProcessor();
+}
