@@ -1,6 +1,296 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cmath>
+#include <memory>
+
+// What a real host sees: the built VST3 and LV2 bundles are loaded through JUCE's own hosting
+// code, with nothing of the plug-in's code linked into this program.
+
+namespace
+{
+enum class Format
+{
+    vst3,
+    lv2
+};
+
+std::string formatName (const ::testing::TestParamInfo<Format>& info)
+{
+    return info.param == Format::vst3 ? "VST3" : "LV2";
+}
+
+struct LoadedPlugin
+{
+    std::unique_ptr<juce::AudioPluginFormat> format;
+    juce::PluginDescription description;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+};
+
+LoadedPlugin load (Format kind)
+{
+    LoadedPlugin plugin;
+    juce::String fileOrIdentifier;
+
+    if (kind == Format::vst3)
+    {
+        plugin.format = std::make_unique<juce::VST3PluginFormat>();
+        fileOrIdentifier = MIROVEL_VST3_BUNDLE;
+    }
+    else
+    {
+        // Scan only the build folder, so an installed copy in ~/.lv2 cannot stand in for it.
+        const auto bundleFolder = juce::File (MIROVEL_LV2_BUNDLE).getParentDirectory();
+        plugin.format = std::make_unique<juce::LV2PluginFormat>();
+        const auto uris = plugin.format->searchPathsForPlugins (juce::FileSearchPath (bundleFolder.getFullPathName()), false);
+        EXPECT_TRUE (uris.contains (MIROVEL_LV2_URI)) << uris.joinIntoString (", ");
+        fileOrIdentifier = MIROVEL_LV2_URI;
+    }
+
+    juce::OwnedArray<juce::PluginDescription> found;
+    plugin.format->findAllTypesForFile (found, fileOrIdentifier);
+
+    if (found.size() != 1)
+    {
+        ADD_FAILURE() << "expected one plug-in in " << fileOrIdentifier << ", found " << found.size();
+        return plugin;
+    }
+
+    plugin.description = *found[0];
+    juce::String error;
+    plugin.instance = plugin.format->createInstanceFromDescription (plugin.description, 48000.0, 512, error);
+    EXPECT_NE (plugin.instance, nullptr) << error;
+    return plugin;
+}
+
+class HostedPlugin : public ::testing::TestWithParam<Format>
+{
+protected:
+    void SetUp() override
+    {
+        plugin = load (GetParam());
+        ASSERT_NE (plugin.instance, nullptr);
+    }
+
+    void TearDown() override
+    {
+        plugin.instance.reset();
+        plugin.format.reset();
+    }
+
+    juce::AudioPluginInstance& instance() { return *plugin.instance; }
+
+    LoadedPlugin plugin;
+};
+
+struct HostedParameterRow
+{
+    const char* id;
+    const char* name;
+    const char* defaultText;    // the plug-in's own text, as a VST3 host shows it
+    const char* lv2DefaultText; // LV2 carries no value texts: plain numbers, or the scale-point label
+    bool automatable;
+};
+
+juce::AudioProcessorParameter* findByName (const juce::Array<juce::AudioProcessorParameter*>& parameters,
+                                           const juce::String& name, int skip = 0)
+{
+    for (auto* parameter : parameters)
+        if (parameter->getName (100) == name && skip-- == 0)
+            return parameter;
+
+    return nullptr;
+}
+
+const HostedParameterRow hostedParameters[] {
+    { "inputGain", "Input Trim", "0.0 dB", "0", true },
+    { "polarity", "Polarity", "Off", "Off", true },
+    { "outputGain", "Output Trim", "0.0 dB", "0", true },
+    { "hpfFreq", "HPF", "OFF", "20", true },
+    { "lpfFreq", "LPF", "OFF", "20000", true },
+    { "eqOn", "EQ On", "On", "On", true },
+    { "lfGain", "LF Gain", "0.0 dB", "0", true },
+    { "lfFreqHi", "LF Freq", "Off", "Off", true },
+    { "mfFreq", "MF Freq", "1.00 kHz", "1000", true },
+    { "mfGain", "MF Gain", "0.0 dB", "0", true },
+    { "hfGain", "HF Gain", "0.0 dB", "0", true },
+    { "hfFreqHi", "HF Freq", "Off", "Off", true },
+    { "compOn", "Comp On", "Off", "Off", true },
+    { "compThresh", "Comp Threshold", "+20.0 dB", "20", true },
+    { "compRelease", "Comp Release", "200 ms", "200", true },
+    { "compMakeup", "Comp Makeup", "0.0 dB", "0", true },
+    { "compScHpf", "Comp SC HPF", "0 Hz", "0", true },
+    { "compPreEq", "Comp Pre-EQ", "Off", "Off", true },
+    { "compLink", "Comp Stereo Link", "Off", "Off", true },
+    { "compDetect", "Comp Detect", "RMS", "RMS", true },
+    { "compTopology", "Comp Topology", "Feed-Forward", "Feed-Forward", true },
+    { "compLookAhead", "Look-Ahead", "Off", "Off", false },
+    { "bloomMode", "Bloom", "Off", "Off", true },
+    { "bloomAmount", "Amount", "30 %", "30", true },
+    { "analogChannel", "Channel", "1", "1", true },
+    { "stWidth", "Width", "100 %", "100", true },
+    { "monoMakerHz", "Mono Maker", "OFF", "20", true },
+    { "vuSource", "VU Source", "In", "In", true },
+    { "vuCalibration", "VU Calibration", "-18 dBFS", "-18 dBFS", true },
+    { "osRealtime", "Oversampling", "2x", "2x", false },
+    { "osOffline", "Oversampling (Offline)", "Same as Realtime", "Same as Realtime", false },
+    { "bypass", "Bypass", "Off", "Off", true },
+    { "bloomEngine", "Bloom Engine", "Iron", "Iron", false },
+    { "osPhase", "Oversampling Phase", "Minimum", "Minimum", false },
+    { "compGrMeter", "Comp GR", "0.00", "0", false },
+};
+} // namespace
+
+TEST_P (HostedPlugin, DescribesItself)
+{
+    const auto& description = plugin.description;
+    EXPECT_EQ (description.name, "Mirovel Channel");
+    EXPECT_EQ (description.manufacturerName, "TALVO Audio");
+    if (GetParam() == Format::vst3)
+        EXPECT_EQ (description.version, "1.1.1"); // JUCE's LV2 host does not read the bundle's version
+    EXPECT_FALSE (description.isInstrument);
+    EXPECT_EQ (instance().getName(), "Mirovel Channel");
+    EXPECT_FALSE (instance().acceptsMidi());
+    EXPECT_FALSE (instance().producesMidi());
+    EXPECT_TRUE (instance().hasEditor());
+
+    if (GetParam() == Format::vst3)
+        EXPECT_EQ (description.category, "Fx|EQ|Dynamics");
+}
+
+TEST_P (HostedPlugin, AcceptsMonoAndStereoOnly)
+{
+    using Set = juce::AudioChannelSet;
+
+    struct LayoutCase
+    {
+        Set input, output;
+        bool accepted;
+    };
+
+    // The LV2 wrapper fixes its ports at the default stereo layout, so only the VST3 host can
+    // renegotiate buses.
+    const std::vector<LayoutCase> cases = GetParam() == Format::vst3
+        ? std::vector<LayoutCase> { { Set::mono(), Set::mono(), true },
+                                    { Set::stereo(), Set::stereo(), true },
+                                    { Set::mono(), Set::stereo(), false },
+                                    { Set::stereo(), Set::mono(), false },
+                                    { Set::create5point1(), Set::create5point1(), false } }
+        : std::vector<LayoutCase> { { Set::stereo(), Set::stereo(), true } };
+
+    for (const auto& layoutCase : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (layoutCase.input);
+        layout.outputBuses.add (layoutCase.output);
+        EXPECT_EQ (instance().checkBusesLayoutSupported (layout), layoutCase.accepted)
+            << layoutCase.input.getDescription() << " -> " << layoutCase.output.getDescription();
+    }
+}
+
+TEST_P (HostedPlugin, Exposes35ParametersInOrder)
+{
+    const auto& parameters = instance().getParameters();
+
+    if (GetParam() == Format::vst3)
+    {
+        ASSERT_EQ (parameters.size(), static_cast<int> (std::size (hostedParameters)));
+
+        for (int i = 0; i < parameters.size(); ++i)
+        {
+            const auto& row = hostedParameters[i];
+            SCOPED_TRACE (row.id);
+            auto* parameter = parameters[i];
+            auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter);
+            ASSERT_NE (withId, nullptr);
+
+            // JUCE's VST3 wrapper derives each parameter's 31-bit ID from its string ID.
+            EXPECT_EQ (withId->getParameterID(), juce::String (juce::String (row.id).hashCode() & 0x7fffffff));
+            EXPECT_EQ (parameter->getName (100), juce::String (row.name));
+            EXPECT_EQ (parameter->getText (parameter->getDefaultValue(), 100), juce::String (row.defaultText));
+            EXPECT_EQ (parameter->isAutomatable(), row.automatable);
+        }
+    }
+    else
+    {
+        // The LV2 host lists parameters by URI and adds its own "Bypass" in front; every one of
+        // ours must be there with its default.
+        EXPECT_EQ (parameters.size(), static_cast<int> (std::size (hostedParameters)) + 1);
+
+        for (const auto& row : hostedParameters)
+        {
+            SCOPED_TRACE (row.id);
+            const auto* parameter = findByName (parameters, row.name, juce::String (row.name) == "Bypass" ? 1 : 0);
+            ASSERT_NE (parameter, nullptr);
+            EXPECT_EQ (parameter->getText (parameter->getDefaultValue(), 100), juce::String (row.lv2DefaultText));
+        }
+    }
+}
+
+TEST_P (HostedPlugin, ValueTextsFollowTheParameter)
+{
+    const auto& parameters = instance().getParameters();
+
+    if (GetParam() == Format::vst3)
+    {
+        EXPECT_EQ (findByName (parameters, "HPF")->getText (1.0f, 100), "250 Hz");
+        EXPECT_EQ (findByName (parameters, "Output Trim")->getText (0.0f, 100), "-inf dB");
+        EXPECT_EQ (findByName (parameters, "Comp Release")->getText (1.0f, 100), "AUTO");
+    }
+
+    // Choices map every index to its own entry, in both formats.
+    const auto* oversampling = findByName (parameters, "Oversampling");
+    ASSERT_NE (oversampling, nullptr);
+    EXPECT_EQ (oversampling->getText (0.0f, 100), "Off");
+    EXPECT_EQ (oversampling->getText (1.0f / 3.0f, 100), "2x");
+    EXPECT_EQ (oversampling->getText (2.0f / 3.0f, 100), "4x");
+    EXPECT_EQ (oversampling->getText (1.0f, 100), "8x");
+
+    const auto* bloom = findByName (parameters, "Bloom");
+    ASSERT_NE (bloom, nullptr);
+    EXPECT_EQ (bloom->getText (0.5f, 100), "Air");
+}
+
+TEST_P (HostedPlugin, PassesAudio)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+    instance().setPlayConfigDetails (2, 2, sampleRate, blockSize);
+    instance().prepareToPlay (sampleRate, blockSize);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    double inputSquares = 0.0, outputSquares = 0.0;
+    int phase = 0;
+
+    for (int block = 0; block < 40; ++block)
+    {
+        for (int n = 0; n < blockSize; ++n, ++phase)
+        {
+            const auto sample = 0.25f * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * phase / sampleRate));
+            buffer.setSample (0, n, sample);
+            buffer.setSample (1, n, sample);
+        }
+
+        if (block >= 20)
+            inputSquares += buffer.getRMSLevel (0, 0, blockSize);
+
+        instance().processBlock (buffer, midi);
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int n = 0; n < blockSize; ++n)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (channel, n)));
+
+        if (block >= 20)
+            outputSquares += buffer.getRMSLevel (0, 0, blockSize);
+    }
+
+    instance().releaseResources();
+    EXPECT_NEAR (outputSquares / inputSquares, 1.0, 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values (Format::vst3, Format::lv2), formatName);
+
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
