@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "dsp/ChannelCompressor.h"
 #include "dsp/ChannelVariation.h"
 #include "dsp/MaskedConstants.h"
 
@@ -39,6 +40,8 @@ TEST (MaskedConstants, EveryStoredTableUnmasksBitExactly)
 {
     expectUnmasksBitExactly (channelVariationConstants::maskedScales, maskSelectors::channelVariation,
                              channelVariationConstants::plainScales);
+    expectUnmasksBitExactly (compressorConstants::maskedValues, maskSelectors::compressor,
+                             compressorConstants::plainValues);
 }
 
 TEST (MaskedConstants, AwkwardBitPatternsSurviveTheRoundTrip)

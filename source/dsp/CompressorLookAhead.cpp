@@ -1,0 +1,126 @@
+#include "dsp/CompressorLookAhead.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+int CompressorLookAhead::ringSizeFor (double sampleRate) noexcept
+{
+    const double maxLookAhead = std::ceil (sampleRate * choiceMilliseconds.back() / 1000.0);
+    const double c = std::isfinite (maxLookAhead) ? std::clamp (maxLookAhead, 0.0, 1.0e8) : 0.0;
+    auto v = static_cast<std::uint32_t> (c) + 3u;
+
+    // Smallest power of two above v: set every bit below the highest, then add one.
+    v |= v >> 1;
+    v |= v >> 2;
+    v |= v >> 4;
+    v |= v >> 8;
+    v |= v >> 16;
+    return static_cast<int> (v + 1u);
+}
+
+int CompressorLookAhead::lookAheadSamplesFor (int choiceIndex, double sampleRate, int ringSize) noexcept
+{
+    const int index = std::clamp (choiceIndex, 0, static_cast<int> (choiceMilliseconds.size()) - 1);
+    const double samples = choiceMilliseconds[static_cast<size_t> (index)] * sampleRate / 1000.0;
+    const double limit = std::max (0, ringSize - 1);
+    return std::isfinite (samples) ? static_cast<int> (std::lround (std::clamp (samples, 0.0, limit))) : 0;
+}
+
+void CompressorLookAhead::prepare (double sampleRate, int maximumBlockSize, int numOutputChannels)
+{
+    ringSize = ringSizeFor (sampleRate);
+    ringMask = ringSize - 1;
+    ringWrite = 0;
+    for (auto& ring : lookAheadRing)
+        ring.assign (static_cast<size_t> (ringSize), 0.0f);
+    lookAheadSamples = std::clamp (lookAheadSamples, 0, ringMask);
+
+    const int keyChannels = std::max (2, numOutputChannels);
+    const int keySamples = std::max (1, maximumBlockSize);
+    if (keyBuffer.getNumChannels() != keyChannels || keyBuffer.getNumSamples() != keySamples)
+        keyBuffer.setSize (keyChannels, keySamples);
+    keyBuffer.clear();
+}
+
+void CompressorLookAhead::setLookAhead (int choiceIndex, double sampleRate) noexcept
+{
+    lookAheadSamples = lookAheadSamplesFor (choiceIndex, sampleRate, ringSize);
+}
+
+namespace
+{
+void copyKey (CompressorLookAhead& lookAhead, int numChannels, int numSamples, const juce::AudioBuffer<float>& buffer)
+{
+    auto& key = lookAhead.keyBuffer;
+    if (key.getNumChannels() < numChannels || key.getNumSamples() < numSamples)
+        key.setSize (std::max (key.getNumChannels(), numChannels), std::max (key.getNumSamples(), numSamples),
+                     false, false, true);
+
+    // A cleared source channel clears the key channel instead of copying zeros.
+    for (int c = 0; c < numChannels; ++c)
+        key.copyFrom (c, 0, buffer, c, 0, numSamples);
+}
+
+void delayThroughRings (CompressorLookAhead& lookAhead, int numChannels, int numSamples,
+                        juce::dsp::AudioBlock<float>& block) noexcept
+{
+    const int delayedChannels = std::min (numChannels, 2);
+    const int mask = lookAhead.ringMask;
+    const int delay = lookAhead.lookAheadSamples;
+    int write = lookAhead.ringWrite;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        for (int c = 0; c < delayedChannels; ++c)
+        {
+            auto& ring = lookAhead.lookAheadRing[static_cast<size_t> (c)];
+            ring[static_cast<size_t> (write)] = block.getSample (c, i);
+            block.setSample (c, i, ring[static_cast<size_t> ((write - delay) & mask)]);
+        }
+        write = (write + 1) & mask;
+    }
+    lookAhead.ringWrite = write;
+}
+
+bool ringsReady (const CompressorLookAhead& lookAhead) noexcept
+{
+    const auto size = static_cast<size_t> (lookAhead.ringSize);
+    return lookAhead.ringSize > 0 && lookAhead.ringMask == lookAhead.ringSize - 1
+           && lookAhead.lookAheadSamples <= lookAhead.ringMask && lookAhead.ringWrite >= 0
+           && lookAhead.ringWrite <= lookAhead.ringMask && lookAhead.lookAheadRing[0].size() == size
+           && lookAhead.lookAheadRing[1].size() == size;
+}
+} // namespace
+
+void processCompressorStage (ChannelCompressor& compressor, CompressorLookAhead& lookAhead, bool compOn,
+                             int numChannels, int numSamples, const juce::AudioBuffer<float>& buffer,
+                             juce::dsp::AudioBlock<float>& block)
+{
+    numChannels = std::clamp (numChannels, 0, std::min (static_cast<int> (block.getNumChannels()), buffer.getNumChannels()));
+    numSamples = std::clamp (numSamples, 0, std::min (static_cast<int> (block.getNumSamples()), buffer.getNumSamples()));
+    auto audio = block.getSubsetChannelBlock (0, static_cast<size_t> (numChannels)).getSubBlock (0, static_cast<size_t> (numSamples));
+    const bool delayed = numChannels > 0 && lookAhead.lookAheadSamples > 0 && ringsReady (lookAhead);
+    const bool keyed = delayed && compOn && ! compressor.feedback;
+
+    if (keyed)
+        copyKey (lookAhead, numChannels, numSamples, buffer);
+
+    if (delayed)
+        delayThroughRings (lookAhead, numChannels, numSamples, audio);
+
+    if (! compOn)
+        return;
+
+    if (keyed)
+    {
+        const auto key = juce::dsp::AudioBlock<float> (lookAhead.keyBuffer)
+                             .getSubsetChannelBlock (0, static_cast<size_t> (numChannels))
+                             .getSubBlock (0, static_cast<size_t> (numSamples));
+        compressor.process (audio, &key);
+    }
+    else
+    {
+        compressor.process (audio);
+    }
+}
