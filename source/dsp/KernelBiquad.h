@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cmath>
+
+// One biquad section of the colour kernels, in double precision, transposed direct form II with
+// a0 normalised to 1. Coefficients and states live side by side so a kernel can keep one per
+// channel and copy only the coefficients when it redesigns.
+struct KernelBiquad
+{
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+    double s1 = 0.0, s2 = 0.0;
+
+    double process (double x) noexcept
+    {
+        const double y = b0 * x + s1;
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
+        return y;
+    }
+
+    void clearState() noexcept { s1 = s2 = 0.0; }
+
+    void copyCoefficients (const KernelBiquad& other) noexcept
+    {
+        b0 = other.b0;
+        b1 = other.b1;
+        b2 = other.b2;
+        a1 = other.a1;
+        a2 = other.a2;
+    }
+
+    bool hasFiniteState() const noexcept { return std::isfinite (s1) && std::isfinite (s2); }
+};
