@@ -7,7 +7,6 @@ add_compile_options(-fno-fast-math -ffp-contract=off)
 # shared-code target, so the flags go on our targets one by one rather than globally.
 add_library(mirovel_warnings INTERFACE)
 target_link_libraries(mirovel_warnings INTERFACE juce::juce_recommended_warning_flags)
-target_compile_options(mirovel_warnings INTERFACE -Wno-shadow)
 
 # JUCE settings that every target compiling JUCE code must agree on.
 set(MIROVEL_JUCE_DEFINITIONS

@@ -2,6 +2,7 @@
 
 #include "shell/ParameterIds.h"
 #include "shell/ParameterLayout.h"
+#include "shell/SessionState.h"
 
 MirovelChannelProcessor::MirovelChannelProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -13,6 +14,8 @@ MirovelChannelProcessor::MirovelChannelProcessor()
     auto meter = createGainReductionMeterParameter();
     compGrMeter = meter.get();
     addParameter (meter.release());
+
+    vst3Extensions = std::make_unique<ConsoleVST3Extensions> (meterState);
 }
 
 MirovelChannelProcessor::~MirovelChannelProcessor() = default;
@@ -62,8 +65,15 @@ void MirovelChannelProcessor::setCurrentProgram (int) {}
 const juce::String MirovelChannelProcessor::getProgramName (int) { return {}; }
 void MirovelChannelProcessor::changeProgramName (int, const juce::String&) {}
 
-void MirovelChannelProcessor::getStateInformation (juce::MemoryBlock&) {}
-void MirovelChannelProcessor::setStateInformation (const void*, int) {}
+void MirovelChannelProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    SessionState::write (apvts, { compactView, uiScalePct }, destData);
+}
+
+void MirovelChannelProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    SessionState::restore (apvts, { compactView, uiScalePct }, data, sizeInBytes);
+}
 
 bool MirovelChannelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
@@ -73,6 +83,16 @@ bool MirovelChannelProcessor::isBusesLayoutSupported (const BusesLayout& layouts
         return false;
 
     return layouts.getMainInputChannelSet() == output;
+}
+
+juce::VST3ClientExtensions* MirovelChannelProcessor::getVST3ClientExtensions()
+{
+    return vst3Extensions.get();
+}
+
+int32_t MirovelChannelProcessor::queryIEditController (const Steinberg::TUID interfaceId, void** result)
+{
+    return getVST3ClientExtensions()->queryIEditController (interfaceId, result);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

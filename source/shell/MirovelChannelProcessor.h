@@ -7,9 +7,14 @@
 
 #include "dsp/MeterState.h"
 #include "shell/AaxClientExtensions.h"
+#include "shell/ConsoleVST3Extensions.h"
 
+// JUCE 7's VST3 wrapper finds the VST3 extensions by casting the processor, so the processor is
+// itself a juce::VST3ClientExtensions and hands every call to the object that
+// getVST3ClientExtensions returns.
 class MirovelChannelProcessor : public juce::AudioProcessor,
-                                public AaxClientExtensions
+                                public AaxClientExtensions,
+                                public juce::VST3ClientExtensions
 {
 public:
     MirovelChannelProcessor();
@@ -42,6 +47,9 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    juce::VST3ClientExtensions* getVST3ClientExtensions();
+    int32_t queryIEditController (const Steinberg::TUID interfaceId, void** result) override;
+
     juce::AudioProcessorValueTreeState apvts;
     std::shared_ptr<MeterState> meterState;
 
@@ -54,5 +62,7 @@ public:
     juce::AudioParameterFloat* compGrMeter = nullptr;
 
 private:
+    std::unique_ptr<ConsoleVST3Extensions> vst3Extensions;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MirovelChannelProcessor)
 };

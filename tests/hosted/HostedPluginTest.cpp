@@ -63,6 +63,18 @@ LoadedPlugin load (Format kind)
     return plugin;
 }
 
+// LV2 parameter changes travel as messages in the audio callback, in both directions, so a host
+// and its plug-in agree on the parameters only after a block has run.
+void runOneBlock (juce::AudioPluginInstance& plugin)
+{
+    plugin.setPlayConfigDetails (2, 2, 48000.0, 64);
+    plugin.prepareToPlay (48000.0, 64);
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    plugin.processBlock (buffer, midi);
+}
+
 class HostedPlugin : public ::testing::TestWithParam<Format>
 {
 protected:
@@ -287,6 +299,61 @@ TEST_P (HostedPlugin, PassesAudio)
 
     instance().releaseResources();
     EXPECT_NEAR (outputSquares / inputSquares, 1.0, 0.05);
+}
+
+TEST_P (HostedPlugin, StateRoundTripsThroughTheHost)
+{
+    auto& parameters = instance().getParameters();
+    std::vector<float> written;
+
+    // Every tree parameter away from its default, on its own grid (the meter is read-only).
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        auto* parameter = parameters[i];
+        if (parameter->getName (100) == "Comp GR")
+            continue;
+
+        const auto steps = parameter->getNumSteps();
+        const auto target = parameter->getDefaultValue() < 0.5f ? 0.8f : 0.2f;
+        const auto snapped = steps > 1 && steps < 0x7fffffff
+            ? std::round (target * static_cast<float> (steps - 1)) / static_cast<float> (steps - 1)
+            : target;
+        parameter->setValueNotifyingHost (snapped);
+    }
+
+    for (auto* parameter : parameters)
+        written.push_back (parameter->getValue());
+
+    runOneBlock (instance());
+    juce::MemoryBlock state;
+    instance().getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+
+    auto restored = load (GetParam());
+    ASSERT_NE (restored.instance, nullptr);
+    restored.instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+
+    runOneBlock (*restored.instance);
+
+    const auto& restoredParameters = restored.instance->getParameters();
+    ASSERT_EQ (restoredParameters.size(), parameters.size());
+
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        const auto* original = parameters[i];
+        const auto* copy = restoredParameters[i];
+
+        // An LV2 host owns the bypass through its "enabled" port and sets it on every run, so
+        // the bypass is the host's to restore, not the plug-in state's.
+        if (GetParam() == Format::lv2 && original->getName (100) == "Bypass")
+            continue;
+
+        if (GetParam() == Format::vst3)
+            EXPECT_EQ (copy->getText (copy->getValue(), 100), original->getText (original->getValue(), 100))
+                << original->getName (100);
+
+        EXPECT_NEAR (copy->getValue(), written[static_cast<size_t> (i)], 0.005f) << original->getName (100);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values (Format::vst3, Format::lv2), formatName);
