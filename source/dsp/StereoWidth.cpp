@@ -1,0 +1,46 @@
+#include "dsp/StereoWidth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+void StereoWidth::prepare (double newSampleRate) noexcept
+{
+    sampleRate = newSampleRate;
+    updateCoefficient();
+    monoState = 0.0f;
+}
+
+void StereoWidth::setParameters (float widthPercent, float monoMakerHz) noexcept
+{
+    width = std::clamp (widthPercent * 0.01f, 0.0f, 2.0f);
+    monoOn = monoMakerHz > monoMakerOffAtOrBelowHz;
+    monoFreq = std::min (monoMakerHz, 0.49f * static_cast<float> (sampleRate));
+    updateCoefficient();
+}
+
+void StereoWidth::updateCoefficient() noexcept
+{
+    if (sampleRate > 0.0)
+        monoCoef = static_cast<float> (std::exp (static_cast<double> (std::clamp (monoFreq, 20.0f, 2000.0f))
+                                                 * -2.0 * std::numbers::pi / sampleRate));
+}
+
+void StereoWidth::process (float* left, float* right, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto mid = (left[i] + right[i]) * 0.5f;
+        auto side = (left[i] - right[i]) * 0.5f * width;
+        monoState = monoState * monoCoef + (1.0f - monoCoef) * side;
+
+        if (monoOn)
+            side -= monoState;
+
+        left[i] = mid + side;
+        right[i] = mid - side;
+    }
+
+    if (! std::isfinite (monoState))
+        monoState = 0.0f;
+}

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include "dsp/BypassCrossfade.h"
+#include "support/SignalTools.h"
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+// Runs `numBlocks` blocks of `blockSize`: input is a ramp (so a misaligned delay shows), the
+// "processed" signal is the input negated (so the mix is visible). Returns the output.
+std::vector<float> run (BypassCrossfade& fade, int numBlocks, int blockSize, std::function<bool (int)> bypassForBlock,
+                        int& sampleCounter)
+{
+    std::vector<float> output;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+
+    for (int block = 0; block < numBlocks; ++block)
+    {
+        for (int i = 0; i < blockSize; ++i)
+            for (int channel = 0; channel < 2; ++channel)
+                buffer.setSample (channel, i, static_cast<float> (sampleCounter + i) * 0.001f);
+
+        fade.captureDry (buffer, blockSize);
+
+        for (int channel = 0; channel < 2; ++channel)
+            juce::FloatVectorOperations::negate (buffer.getWritePointer (channel), buffer.getReadPointer (channel), blockSize);
+
+        fade.process (buffer, blockSize, bypassForBlock (block));
+
+        for (int i = 0; i < blockSize; ++i)
+            output.push_back (buffer.getSample (0, i));
+
+        sampleCounter += blockSize;
+    }
+
+    return output;
+}
+} // namespace
+
+TEST (BypassCrossfade, SteadyBypassIsTheInputDelayedByTheLatency)
+{
+    BypassCrossfade fade;
+    fade.prepare (2, 2000, 256, rate, 123);
+    fade.fadePos = 1.0f; // already in bypass
+
+    int counter = 0;
+    const auto output = run (fade, 8, 256, [] (int) { return true; }, counter);
+
+    for (size_t i = 0; i < output.size(); ++i)
+    {
+        const auto expected = i < 123 ? 0.0f : static_cast<float> (i - 123) * 0.001f;
+        ASSERT_EQ (output[i], expected) << i;
+    }
+}
+
+TEST (BypassCrossfade, TogglingFadesLinearlyOver15Milliseconds)
+{
+    BypassCrossfade fade;
+    fade.prepare (2, 2000, 480, rate, 0);
+
+    int counter = 0;
+    const auto output = run (fade, 4, 480, [] (int block) { return block >= 1; }, counter);
+    const int fadeLength = static_cast<int> (std::lround (0.015 * rate));
+
+    // Before the switch: processed; after 15 ms: dry; in between: a straight line from -x to x.
+    EXPECT_EQ (output[479], -(479.0f * 0.001f));
+    for (int i = 0; i < fadeLength; ++i)
+    {
+        const auto x = static_cast<float> (480 + i) * 0.001f;
+        const auto weight = static_cast<float> (i + 1) / static_cast<float> (fadeLength);
+        ASSERT_NEAR (output[static_cast<size_t> (480 + i)], -x + 2.0f * x * std::min (1.0f, weight), 2.0e-5f) << i;
+    }
+    EXPECT_EQ (output[480 + static_cast<size_t> (fadeLength)], static_cast<float> (480 + fadeLength) * 0.001f);
+}
+
+TEST (BypassCrossfade, DelayWalksOneSamplePerSampleToANewLatency)
+{
+    BypassCrossfade fade;
+    fade.prepare (2, 2000, 64, rate, 100);
+    fade.fadePos = 1.0f;
+
+    int counter = 0;
+    run (fade, 4, 64, [] (int) { return true; }, counter);
+    fade.targetDelay = 140;
+    const auto output = run (fade, 2, 64, [] (int) { return true; }, counter);
+
+    // While walking, each output sample repeats the previous (delay grows by one each sample).
+    const auto start = static_cast<float> (256 - 100) * 0.001f;
+    for (int i = 0; i < 40; ++i)
+        ASSERT_NEAR (output[static_cast<size_t> (i)], start - 0.001f, 1.0e-6f) << i;
+    ASSERT_NEAR (output[40], start, 1.0e-6f);
+    EXPECT_EQ (fade.currentDelay, 140);
+}
+
+TEST (BypassCrossfade, BlockLongerThanPreparedGrowsTheDryCopy)
+{
+    BypassCrossfade fade;
+    fade.prepare (2, 100, 16, rate, 0);
+
+    int counter = 0;
+    const auto output = run (fade, 1, 64, [] (int) { return false; }, counter);
+    EXPECT_EQ (fade.dryCopy.getNumSamples(), 64);
+    EXPECT_EQ (output[63], -(63.0f * 0.001f));
+}
+
+TEST (BypassCrossfade, UnpreparedDoesNothing)
+{
+    BypassCrossfade fade;
+    juce::AudioBuffer<float> buffer (2, 8);
+    buffer.clear();
+    buffer.setSample (0, 3, 0.5f);
+    fade.process (buffer, 8, true);
+    EXPECT_EQ (buffer.getSample (0, 3), 0.5f);
+}
