@@ -30,19 +30,6 @@ const juce::String MirovelChannelProcessor::getName() const
     return "Mirovel Channel";
 }
 
-void MirovelChannelProcessor::prepareToPlay (double sampleRate, int)
-{
-    meterState->sampleRate.store (sampleRate);
-    meterState->numChannels.store (juce::jmax (1, getMainBusNumInputChannels()));
-}
-
-void MirovelChannelProcessor::releaseResources() {}
-
-void MirovelChannelProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-}
-
 double MirovelChannelProcessor::getTailLengthSeconds() const { return 0.0; }
 bool MirovelChannelProcessor::acceptsMidi() const { return false; }
 bool MirovelChannelProcessor::producesMidi() const { return false; }

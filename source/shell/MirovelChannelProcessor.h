@@ -5,8 +5,15 @@
 #include <atomic>
 #include <memory>
 
+#include "dsp/BypassCrossfade.h"
+#include "dsp/ChannelCompressor.h"
+#include "dsp/ChannelLevel.h"
+#include "dsp/CompressorLookAhead.h"
+#include "dsp/FilterPair.h"
 #include "dsp/MeterState.h"
+#include "dsp/StereoWidth.h"
 #include "shell/AaxClientExtensions.h"
+#include "shell/BlockParameters.h"
 #include "shell/ConsoleVST3Extensions.h"
 
 // JUCE 7's VST3 wrapper finds the VST3 extensions by casting the processor, so the processor is
@@ -61,7 +68,42 @@ public:
     // The host gain-reduction meter; owned by the processor's parameter list.
     juce::AudioParameterFloat* compGrMeter = nullptr;
 
+    // The signal chain and the per-block state the driver works on.
+    FilterPair filters;
+    bool eqWasOn = false;
+    ChannelCompressor compressor;
+    BypassCrossfade bypassFade;
+    ChannelLevel variationLevel;
+    StereoWidth stereo;
+    juce::SmoothedValue<float> inputGainSmoothed { 1.0f };
+    juce::SmoothedValue<float> outputGainSmoothed { 1.0f };
+    float polarityFactor = 1.0f;
+    float lastMeterGrDb = -1.0f;
+    int reportedLatency = -1;
+    double sampleRate = 44100.0;
+    CompressorLookAhead lookAhead;
+
 private:
+    struct Levels
+    {
+        float peak = 0.0f, rms = 0.0f;
+        LevelPair::Values peakPair, rmsPair;
+    };
+
+    void applyBlockSettings (const BlockParameters& parameters);
+    void updateLatency (int total);
+    void applyInputTrim (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    void runChain (const BlockParameters& parameters, juce::AudioBuffer<float>& buffer, int numSamples);
+    void applyOutputTrim (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    void writeMeters (const Levels& input, const Levels& output, float gr, float grLeft, float grRight,
+                      const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    void updateHostMeter (float gr);
+
+    static Levels measure (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    static void scrub (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+
+    ParameterHandles parameterHandles { apvts };
+    bool prepared = false;
     std::unique_ptr<ConsoleVST3Extensions> vst3Extensions;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MirovelChannelProcessor)

@@ -1,0 +1,251 @@
+// The processor's audio side: prepare and the per-block driver.
+
+#include "shell/MirovelChannelProcessor.h"
+
+#include "dsp/ChannelVariation.h"
+#include "dsp/GainConversion.h"
+
+namespace
+{
+constexpr double trimRampSeconds = 0.02;
+constexpr double maxLookAheadSeconds = 0.02;
+
+float outputTrimGain (float outputGainDb) noexcept
+{
+    return outputGainDb <= -59.5f ? 0.0f : decibelsToGain (outputGainDb);
+}
+} // namespace
+
+void MirovelChannelProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
+{
+    sampleRate = newSampleRate;
+    const auto outputChannels = std::max (1, getTotalNumOutputChannels());
+    const juce::dsp::ProcessSpec spec { newSampleRate, static_cast<juce::uint32> (std::max (1, maximumExpectedSamplesPerBlock)),
+                                        static_cast<juce::uint32> (outputChannels) };
+
+    filters.prepare (spec);
+    eqWasOn = false;
+    compressor.prepare (newSampleRate);
+    variationLevel.prepare (newSampleRate);
+    stereo.prepare (newSampleRate);
+
+    meterState->sampleRate.store (newSampleRate);
+    meterState->numChannels.store (std::max (1, getMainBusNumInputChannels()));
+
+    inputGainSmoothed.reset (newSampleRate > 0.0 ? newSampleRate : 1.0, trimRampSeconds);
+    outputGainSmoothed.reset (newSampleRate > 0.0 ? newSampleRate : 1.0, trimRampSeconds);
+
+    const int largestOversamplingLatency = 0;
+
+    lookAhead.prepare (newSampleRate, maximumExpectedSamplesPerBlock, getTotalNumOutputChannels());
+
+    const auto parameters = BlockParameters::read (parameterHandles);
+    lookAhead.setLookAhead (parameters.compLookAhead, newSampleRate);
+
+    reportedLatency = lookAhead.lookAheadSamples;
+    setLatencySamples (reportedLatency);
+
+    const auto maxLookAhead = static_cast<int> (std::ceil (std::max (0.0, newSampleRate * maxLookAheadSeconds)));
+    bypassFade.prepare (outputChannels, largestOversamplingLatency + maxLookAhead, maximumExpectedSamplesPerBlock,
+                        newSampleRate, reportedLatency);
+
+    prepared = true;
+}
+
+// Every buffer stays allocated between uses.
+void MirovelChannelProcessor::releaseResources() {}
+
+void MirovelChannelProcessor::applyBlockSettings (const BlockParameters& p)
+{
+    inputGainSmoothed.setTargetValue (decibelsToGain (p.inputGainDb));
+    outputGainSmoothed.setTargetValue (outputTrimGain (p.outputGainDb));
+    polarityFactor = p.polarity ? -1.0f : 1.0f;
+
+    const auto variation = makeChannelVariation (p.analogChannel);
+    compressor.setVariation (variation.thresholdOffsetDb, variation.timeScale);
+    variationLevel.setOffset (variation.levelOffsetDb);
+
+    filters.setCutoffs (p.hpfFreq, p.lpfFreq);
+
+    CompressorSettings settings;
+    settings.thresholdDb = p.compThresh;
+    settings.releaseMs = p.compRelease;
+    settings.makeupDb = p.compMakeup;
+    settings.sideChainHpfHz = p.compScHpf;
+    settings.peakDetector = p.compPeak;
+    settings.feedback = p.compFeedback;
+    settings.link = p.compLink;
+    compressor.setParameters (settings);
+
+    lookAhead.setLookAhead (p.compLookAhead, sampleRate);
+    updateLatency (lookAhead.lookAheadSamples);
+
+    stereo.setParameters (p.stWidth, p.monoMakerHz);
+}
+
+void MirovelChannelProcessor::updateLatency (int total)
+{
+    if (total == reportedLatency)
+        return;
+
+    reportedLatency = total;
+    setLatencySamples (total);
+    bypassFade.targetDelay = std::max (0, total);
+}
+
+void MirovelChannelProcessor::scrub (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        auto* samples = buffer.getWritePointer (channel);
+        for (int i = 0; i < numSamples; ++i)
+            if (! std::isfinite (samples[i]))
+                samples[i] = 0.0f;
+    }
+}
+
+MirovelChannelProcessor::Levels MirovelChannelProcessor::measure (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    Levels levels;
+    const auto numChannels = buffer.getNumChannels();
+
+    if (numChannels == 0 || numSamples == 0)
+        return levels;
+
+    float rmsSum = 0.0f;
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        levels.peak = std::max (levels.peak, buffer.getMagnitude (channel, 0, numSamples));
+        rmsSum += buffer.getRMSLevel (channel, 0, numSamples);
+    }
+    levels.rms = rmsSum / static_cast<float> (numChannels);
+
+    const auto right = numChannels >= 2 ? 1 : 0;
+    levels.peakPair = { buffer.getMagnitude (0, 0, numSamples), buffer.getMagnitude (right, 0, numSamples) };
+    levels.rmsPair = { buffer.getRMSLevel (0, 0, numSamples), buffer.getRMSLevel (right, 0, numSamples) };
+    return levels;
+}
+
+void MirovelChannelProcessor::applyInputTrim (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    const auto numChannels = buffer.getNumChannels();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto g = inputGainSmoothed.getNextValue() * polarityFactor;
+        for (int channel = 0; channel < numChannels; ++channel)
+            buffer.getWritePointer (channel)[i] *= g;
+    }
+}
+
+void MirovelChannelProcessor::applyOutputTrim (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    const auto numChannels = buffer.getNumChannels();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto g = outputGainSmoothed.getNextValue();
+        for (int channel = 0; channel < numChannels; ++channel)
+            buffer.getWritePointer (channel)[i] *= g;
+    }
+}
+
+void MirovelChannelProcessor::runChain (const BlockParameters& p, juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    const auto numChannels = buffer.getNumChannels();
+    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), static_cast<size_t> (numChannels),
+                                        static_cast<size_t> (numSamples));
+
+    filters.process (block);
+
+    auto compressorStage = [&] {
+        processCompressorStage (compressor, lookAhead, p.compOn, numChannels, numSamples, buffer, block);
+    };
+
+    compressorStage();
+
+    for (int i = 0; i < numSamples; ++i)
+        MeterState::pushToRing (meterState->engineRing, meterState->engineRingWrite, 0.0f);
+
+    variationLevel.process (block);
+
+    if (numChannels >= 2)
+        stereo.process (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
+
+    applyOutputTrim (buffer, numSamples);
+    scrub (buffer, numSamples);
+}
+
+void MirovelChannelProcessor::writeMeters (const Levels& input, const Levels& output, float gr, float grLeft,
+                                           float grRight, const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    auto& meters = *meterState;
+    meters.grDb.store (gr);
+    meters.historyGrLevel.store (gr, input.rms);
+    meters.grPair.store (grLeft, grRight);
+    meters.inPeak.store (input.peak);
+    meters.outPeak.store (output.peak);
+    meters.inRms.store (input.rms);
+    meters.outRms.store (output.rms);
+    meters.inPeakPair.store (input.peakPair.left, input.peakPair.right);
+    meters.inRmsPair.store (input.rmsPair.left, input.rmsPair.right);
+    meters.outPeakPair.store (output.peakPair.left, output.peakPair.right);
+    meters.outRmsPair.store (output.rmsPair.left, output.rmsPair.right);
+
+    if (buffer.getNumChannels() == 0)
+        return;
+
+    const auto* left = buffer.getReadPointer (0);
+    const auto* right = buffer.getNumChannels() >= 2 ? buffer.getReadPointer (1) : nullptr;
+
+    for (int i = 0; i < numSamples; ++i)
+        MeterState::pushToRing (meters.outputRing, meters.outputRingWrite,
+                                right != nullptr ? (left[i] + right[i]) * 0.5f : left[i]);
+}
+
+void MirovelChannelProcessor::updateHostMeter (float gr)
+{
+    if (compGrMeter == nullptr || std::abs (gr - lastMeterGrDb) <= 0.005f)
+        return;
+
+    lastMeterGrDb = gr;
+    const auto normalised = compGrMeter->convertTo0to1 (juce::jlimit (0.0f, 40.0f, gr));
+
+    // JUCE 7 keeps AudioParameterFloat::setValue private; setValueNotifyingHost is the same store
+    // plus the listener and host notification, without a gesture.
+    compGrMeter->setValueNotifyingHost (normalised);
+}
+
+void MirovelChannelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    // Before the first prepare nothing is sized: the audio passes untouched.
+    if (! prepared)
+        return;
+
+    const auto numSamples = buffer.getNumSamples();
+    const auto numChannels = buffer.getNumChannels();
+    const auto parameters = BlockParameters::read (parameterHandles);
+
+    applyBlockSettings (parameters);
+
+    scrub (buffer, numSamples);
+    bypassFade.captureDry (buffer, numSamples);
+
+    meterState->numChannels.store (numChannels >= 2 ? 2 : 1);
+    const auto input = measure (buffer, numSamples);
+
+    applyInputTrim (buffer, numSamples);
+    runChain (parameters, buffer, numSamples);
+
+    const bool reportReduction = parameters.compOn && ! parameters.bypass;
+    const auto gr = reportReduction ? compressor.grMeter : 0.0f;
+    const auto grLeft = reportReduction ? compressor.grMeterLeft : 0.0f;
+    const auto grRight = reportReduction ? compressor.grMeterRight : 0.0f;
+
+    writeMeters (input, measure (buffer, numSamples), gr, grLeft, grRight, buffer, numSamples);
+    updateHostMeter (gr);
+
+    bypassFade.process (buffer, numSamples, parameters.bypass);
+}
