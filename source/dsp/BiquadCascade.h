@@ -1,0 +1,71 @@
+#pragma once
+
+#include <array>
+#include <span>
+
+// One second-order section with a0 normalised to 1.
+struct BiquadSection
+{
+    double b0 = 1.0;
+    double b1 = 0.0;
+    double b2 = 0.0;
+    double a1 = 0.0;
+    double a2 = 0.0;
+};
+
+// A cascade of up to eight fixed biquad sections in double precision, run in transposed direct
+// form II. It points at a constant section table (it never owns or copies coefficients) and keeps
+// one state pair per section, so loading a table and processing never allocate.
+class BiquadCascade
+{
+public:
+    static constexpr int maxSections = 8;
+
+    // Loaded with the 2x elliptic table (6 sections), states zero.
+    BiquadCascade() noexcept;
+
+    // Points the cascade at `sections` (the first eight at most; the table must outlive the
+    // cascade) and zeroes the states.
+    void setSections (std::span<const BiquadSection> sections) noexcept;
+
+    void reset() noexcept;
+
+    double processSample (double x) noexcept
+    {
+        for (int i = 0; i < numSections; ++i)
+        {
+            const auto& c = table[i];
+            auto& s = states[static_cast<std::size_t> (i)];
+            const double y = c.b0 * x + s.s1;
+            s.s1 = c.b1 * x - c.a1 * y + s.s2;
+            s.s2 = c.b2 * x - c.a2 * y;
+            x = y;
+        }
+
+        return x;
+    }
+
+    // Zeroes the states when a non-finite sample has reached them, so one bad sample cannot
+    // silence the recursive filter for good. Cheap enough to call once per block.
+    void resetIfNotFinite() noexcept;
+
+    std::span<const BiquadSection> getSections() const noexcept { return { table, static_cast<std::size_t> (numSections) }; }
+    int getNumSections() const noexcept { return numSections; }
+
+private:
+    struct State
+    {
+        double s1 = 0.0;
+        double s2 = 0.0;
+    };
+
+    const BiquadSection* table = nullptr;
+    int numSections = 0;
+    std::array<State, maxSections> states {};
+};
+
+// Group delay at DC, in samples of the rate the sections run at: per section
+// (b1 + 2 b2) / (b0 + b1 + b2) - (a1 + 2 a2) / (1 + a1 + a2), summed (0 for no sections).
+// Follows from tau(0) = sum k c_k / sum c_k for a polynomial sum c_k z^-k.
+double sectionsGroupDelay (std::span<const BiquadSection> sections) noexcept;
+double cascadeGroupDelay (const BiquadCascade& cascade) noexcept;
