@@ -60,9 +60,9 @@ void LinearPhaseOversampler::prepare (int numChannels, int numStages, int maxBlo
     for (int s = 0; s < maxStages; ++s)
         prepareStage (s);
 
-    for (auto& channelWork : work)
-        for (auto& buffer : channelWork)
-            buffer.assign (toSize (maxBlock * factor), 0.0);
+    for (int ch = 0; ch < maxChannels; ++ch)
+        for (auto& buffer : work[toSize (ch)])
+            buffer.assign (ch < channels ? toSize (maxBlock * factor) : 0, 0.0);
 
     output.setSize (channels, maxBlock * factor);
     roundingDelay = roundingDelayForStages (stages);
