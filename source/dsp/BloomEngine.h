@@ -1,0 +1,164 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include "dsp/BiquadCascade.h"
+#include "dsp/FractionalDelay.h"
+#include "dsp/IntegerDelayLine.h"
+#include "dsp/IronBank.h"
+#include "dsp/LinearPhaseOversampler.h"
+#include "dsp/SatinState.h"
+
+// The "Bloom" colour stage: adds harmonic colour to a mono or stereo block in place, with one of
+// two engines (Iron: a biased tanh saturator; Satin: a filter-bank enhancer), each in two modes
+// (Air, Body), run at 1x, 2x, 4x or 8x in minimum phase (JUCE polyphase IIR stages wrapped by
+// elliptic cascades) or linear phase (our own FIR stages).
+//
+// All state exists twice, in bank A and bank B. A change of engine, mode or phase is never applied
+// to the bank that is heard: the other bank is armed with the new setting and the output
+// cross-fades to it over 30 ms with a raised-cosine weight; when either bank runs in linear phase
+// the new bank first runs silently for a pre-roll that fills its filters.
+//
+// Every route of one factor and phase (Off, Iron, Satin) has the same latency, reported by
+// getLatencyMinimum() / getLatencyLinear().
+class BloomEngine
+{
+public:
+    static constexpr int offModeCode = 3;
+
+    BloomEngine();
+    ~BloomEngine();
+
+    BloomEngine (const BloomEngine&) = delete;
+    BloomEngine& operator= (const BloomEngine&) = delete;
+
+    // Sample rate, maximum block size and channel count (clamped to 1..2). Allocates; never
+    // called while process() runs. Keeps the mode, amount, engine and phase requests.
+    void prepare (const juce::dsp::ProcessSpec& spec);
+
+    // Oversampling index 0..3 (1x, 2x, 4x, 8x; clamped). Allocates nothing: safe on the audio
+    // thread. Ends a running cross-fade on the incoming bank and restarts the filters from silence.
+    void setOversamplingFactor (int index) noexcept;
+
+    // Clears every state; the next block adopts the requested setting without a fade.
+    void reset() noexcept;
+
+    // Processes the first min(block channels, prepared channels) channels in place (at most two;
+    // further channels pass unchanged). Blocks longer than the prepared size are cut into chunks.
+    void process (const juce::dsp::AudioBlock<float>& block) noexcept;
+
+    // Inputs the block driver sets before each block.
+    void setModeIndex (int index) noexcept { bloomModeIndex = index; }          // 0 Off, 1 Air, 2 Body
+    void setAmount (float amount) noexcept;                                     // 0..1 (clamped), smoothed over 20 ms
+    void setEngineChoice (int choice) noexcept { engineChoice = std::clamp (choice, 0, 1); } // 0 Iron, 1 Satin
+    void setPhaseLinear (bool linear) noexcept;                                 // also selects the current latency
+
+    // Outputs the block driver reads.
+    int getLatencyMinimum() const noexcept { return latencyMinimum; }
+    int getLatencyLinear() const noexcept { return latencyLinear; }
+    int getCurrentLatency() const noexcept { return currentLatency; }
+    int getOversamplingIndex() const noexcept { return oversamplingIndex; }
+    bool isPrepared() const noexcept { return iirOversamplers[0][0] != nullptr; }
+
+    // Per-sample colour values of the last processed chunk (what the engine added, latency-aligned
+    // against its input), for the meter ring.
+    const float* getValues() const noexcept { return values.data(); }
+    int getValueCount() const noexcept { return valueCount; }
+
+    // Introspection for tests and the editor.
+    bool isFading() const noexcept { return fadeActive; }
+    int getActiveBank() const noexcept { return activeBank; }
+    int getModeCode (int bank) const noexcept { return modeCode[static_cast<size_t> (bank & 1)]; }
+    int getFadeLength() const noexcept { return fadeLength; }
+
+private:
+    using IirOversampler = juce::dsp::Oversampling<float>;
+
+    int requestedModeCode() const noexcept;
+    void processChunk (const juce::dsp::AudioBlock<float>& block) noexcept;
+    void beginCrossfade (int code) noexcept;
+    void processBank (int bank, const juce::dsp::AudioBlock<float>& block, float amount) noexcept;
+    IronPath selectIronPath() const noexcept;
+    void runIronKernel (const juce::dsp::AudioBlock<float>& block, float drive, float mix) noexcept;
+    void updateIronEmphasis() noexcept;
+    void updateIronShelves() noexcept;
+    void updateIronConstants() noexcept;
+    void clearIronBank() noexcept;
+    void clearIronFilters() noexcept;
+    void clearOffDelay (int bank) noexcept;
+    void clearCascades (int bank) noexcept; // -1: all banks
+    void clearCompensationDelays (int bank) noexcept;
+    void applyCascade (int bank, const juce::dsp::AudioBlock<float>& block, bool pre) noexcept;
+    void updateAlignment() noexcept;
+    void offDelay (int bank, const juce::dsp::AudioBlock<float>& block, int latency) noexcept;
+    void compensationDelay (int bank, const juce::dsp::AudioBlock<float>& block) noexcept;
+    void writeValues (const juce::dsp::AudioBlock<float>& block, int channels, float amount) noexcept;
+    bool sanitiseOutput (const juce::dsp::AudioBlock<float>& block) noexcept;
+
+    std::array<float, 20> ironConstants {};
+    IronDerivedConstants ironDerived;
+
+    double sampleRate = 44100.0;
+    double oversampledRate = 88200.0;
+    int currentLatency = 0;
+    int bloomModeIndex = 0;
+    float amountTarget = 0.3f;
+    double dcBlockCoefficient = 0.999;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> amountSmoother { 0.3f };
+    double coefficient20Hz = 0.0;
+
+    std::array<std::array<std::unique_ptr<IirOversampler>, 3>, 2> iirOversamplers;
+    IirOversampler* currentIir = nullptr;
+    std::array<SatinState, 2> satin;
+    std::array<int, 2> modeCode { -1, -1 };
+    std::array<std::array<LinearPhaseOversampler, 3>, 2> linearOversamplers;
+    LinearPhaseOversampler* currentLinear = nullptr;
+    bool phaseLinear = false;
+    std::array<bool, 2> bankPhaseLinear { false, false };
+    int latencyMinimum = 0;
+    int latencyLinear = 0;
+    int engineChoice = 0;
+    int activeBank = 0;
+    int fadePosition = 0;
+    int fadeLength = 1;
+    bool fadeActive = false;
+    bool reinitialisePending = true;
+    juce::AudioBuffer<float> fadeBuffer;
+    int oversamplingIndex = 1;
+    int channelCount = 2;
+    std::uint64_t maxBlockSize = 512;
+    std::array<IronBank, 2> iron;
+
+    // Host-rate compensation delays: 11 samples at 2x, 2 at 4x (the Iron kernel's own stages).
+    std::array<std::array<IntegerDelayLine, 2>, 2> twoTimesCompensation;
+    std::array<std::array<IntegerDelayLine, 2>, 2> fourTimesCompensation;
+
+    int bankInProcess = 0;
+    std::array<std::array<BiquadCascade, 2>, 2> postCascades;
+    std::array<std::array<BiquadCascade, 2>, 2> preCascades;
+    bool alignmentActive = false;
+    int alignmentLatency = 0;
+    std::array<std::array<FractionalDelay, 2>, 2> alignmentDelays;
+
+    static constexpr int offRingSize = 256;
+    std::array<std::array<std::array<float, offRingSize>, 2>, 2> offRings {};
+    std::array<std::array<int, 2>, 2> offWrite {};
+
+    IronBank* currentIron = nullptr;
+
+    static constexpr int dryRingSize = 8192;
+    std::array<float, dryRingSize> dryRing {};
+    std::uint32_t dryRingWrite = 0;
+    std::vector<float> dryMono;
+    std::vector<float> values;
+    int valueCount = 0;
+
+    // Set when a block's output turned non-finite: the next block starts from cleared states.
+    bool recoveryPending = false;
+};
