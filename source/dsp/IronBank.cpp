@@ -1,5 +1,7 @@
 #include "dsp/IronBank.h"
 
+#include "dsp/OversamplingLatency.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,12 +10,13 @@ namespace
 constexpr double ln2 = 0.6931471805599453;
 constexpr double midpointThreshold = 1.0e-6;
 
-// Delays of the extra stages, in samples at the rate where each delay line runs.
-constexpr int stage2xDelay = 22;      // dry and driven signal at R, paths 5 and 8 (44 at 2R)
-constexpr int path5ResidualDelay = 14; // at 2R, between the 31-tap up and down
-constexpr int path8InnerDelay = 2;     // at 4R, between the 27-tap up and down
-constexpr int stage4xDelay = 8;        // dry and driven signal at R, path 9 (16 at 2R)
-constexpr int path9ResidualDelay = 2;  // at 2R, between the 15-tap up and down
+// Delays of the extra stages (figures shared with the latency bookkeeping), in samples at the
+// rate where each delay line runs.
+constexpr int stage2xDelay = ironstage::twoTimesStageDelay;              // dry and driven signal at R, paths 5 and 8
+constexpr int path5ResidualDelay = ironstage::bodyResidualDelay;         // at 2R, between the 31-tap up and down
+constexpr int path8InnerDelay = ironstage::innerResidualDelay;           // at 4R, between the 27-tap up and down
+constexpr int stage4xDelay = ironstage::fourTimesStageDelay;             // dry and driven signal at R, path 9
+constexpr int path9ResidualDelay = ironstage::fourTimesResidualDelay;    // at 2R, between the 15-tap up and down
 
 // Gain of a dB value, with -100 dB and below as silence.
 double gainFromDb (double db) noexcept
@@ -138,9 +141,9 @@ void IronBank::prepare()
 {
     for (auto& ch : channels)
     {
-        designKaiserFir (ch.fir31, 31, 10.0);
-        designKaiserFir (ch.fir27, 27, 9.75);
-        designKaiserFir (ch.fir15, 15, 8.25);
+        designKaiserFir (ch.fir31, ironstage::outerTaps, ironstage::outerBeta);
+        designKaiserFir (ch.fir27, ironstage::innerTaps, ironstage::innerBeta);
+        designKaiserFir (ch.fir15, ironstage::fourTimesTaps, ironstage::fourTimesBeta);
         ch.drivenDelay2x.setDelay (stage2xDelay);
         ch.dryDelay2x.setDelay (stage2xDelay);
         ch.residualDelay5.setDelay (path5ResidualDelay);
