@@ -49,42 +49,10 @@ void setParameter (MirovelChannelProcessor& processor, const char* parameterId, 
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
-// Until the processor's block driver is in place processBlock passes the audio untouched and
-// these figures would mean nothing: such a run reports the strip benchmarks as skipped.
-bool processorRunsTheChain()
-{
-    static const bool runs = [] {
-        BlockBench bench;
-        MirovelChannelProcessor processor;
-        for (const auto& [parameterId, value] : typicalSettings)
-            setParameter (processor, parameterId, value);
-        processor.setRateAndBufferSizeDetails (bench.sampleRate(), bench.numSamples());
-        processor.prepareToPlay (bench.sampleRate(), bench.numSamples());
-
-        juce::MidiBuffer midi;
-        bool changed = false;
-        bench.settle ([&] (juce::AudioBuffer<float>& buffer, juce::dsp::AudioBlock<float>&) {
-            juce::AudioBuffer<float> input (buffer);
-            processor.processBlock (buffer, midi);
-            for (int c = 0; c < buffer.getNumChannels(); ++c)
-                for (int i = 0; i < buffer.getNumSamples(); ++i)
-                    changed = changed || buffer.getSample (c, i) != input.getSample (c, i);
-        }, 0.1);
-        return changed;
-    }();
-    return runs;
-}
-
 // The processor's processBlock on stereo host blocks, after a prepare and one second of
 // programme (every fade, glide and ramp done), as a host runs it.
 void runStrip (benchmark::State& state, const ParameterValues& settings, float bloomEngine, double sampleRate)
 {
-    if (! processorRunsTheChain())
-    {
-        state.SkipWithError ("the processor's block driver is not in place yet");
-        return;
-    }
-
     BlockBench bench (sampleRate);
     MirovelChannelProcessor processor;
     for (const auto& [parameterId, value] : settings)

@@ -25,6 +25,10 @@ for argument in "$@"; do
     case "$argument" in --benchmark_filter=*) partial=true ;; esac
 done
 
+commit="$(git rev-parse --short HEAD 2>/dev/null || echo unknown)"
+if [ -n "$(git status --porcelain -- source bench 2>/dev/null)" ]; then commit="$commit with local changes"; fi
+export MIROVEL_BENCH_COMMIT="$commit"
+
 if $partial; then
     python3 tools/bench_table.py "$results"
 else

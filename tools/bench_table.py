@@ -7,6 +7,7 @@ goes to standard output. Uses the median of the repetitions when the run has agg
 """
 
 import json
+import os
 import platform
 import sys
 from collections import OrderedDict
@@ -67,8 +68,9 @@ def format_row(name, row):
 def make_table(results):
     context = results["context"]
     load = ", ".join(f"{value:.1f}" for value in context.get("load_avg", []))
+    commit = os.environ.get("MIROVEL_BENCH_COMMIT")
     lines = [
-        f"Measured {context.get('date', '')[:10]} on {cpu_model()}, {context.get('num_cpus')} CPUs at "
+        (f"Commit {commit}, measured " if commit else "Measured ") + f"{context.get('date', '')[:10]} on {cpu_model()}, {context.get('num_cpus')} CPUs at "
         f"{context.get('mhz_per_cpu')} MHz (load average {load}); "
         f"block {context.get('block', '?')} at {context.get('host_rate', '?')} unless the name gives a rate.",
         "",
