@@ -17,7 +17,8 @@ if [ -n "${MIROVEL_BENCH_CPU:-}" ]; then runner=(taskset -c "$MIROVEL_BENCH_CPU"
 
 results="$build_dir/bench/results.json"
 "${runner[@]}" "$build_dir/bench/mirovel_bench" \
-    --benchmark_repetitions=5 --benchmark_min_time=0.2 --benchmark_report_aggregates_only=true \
+    --benchmark_repetitions=5 --benchmark_min_time=0.2 --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true \
     --benchmark_out="$results" --benchmark_out_format=json "$@"
 
 partial=false
