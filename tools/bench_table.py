@@ -77,7 +77,7 @@ def make_table(results):
         "| Benchmark | ns per stereo frame (median, spread) | × real time | µs per block | notes |",
         "|---|---:|---:|---:|---|",
     ]
-    lines += [format_row(name, row) for name, row in collect(results).items()]
+    lines += [format_row(name, row) for name, row in sorted(collect(results).items())]
     return "\n".join(lines)
 
 
