@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 
+#include "dsp/BloomEngine.h"
 #include "dsp/BypassCrossfade.h"
 #include "dsp/ChannelCompressor.h"
 #include "dsp/ChannelLevel.h"
@@ -72,6 +73,7 @@ public:
     FilterPair filters;
     bool eqWasOn = false;
     ChannelCompressor compressor;
+    BloomEngine bloom;
     BypassCrossfade bypassFade;
     ChannelLevel variationLevel;
     StereoWidth stereo;
@@ -92,6 +94,9 @@ private:
 
     void applyBlockSettings (const BlockParameters& parameters);
     void updateLatency (int total);
+    int surveyOversamplingLatencies() noexcept;
+    void applyOversampling (const BlockParameters& parameters) noexcept;
+    void publishEngineValues (int numSamples) noexcept;
     void applyInputTrim (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     void runChain (const BlockParameters& parameters, juce::AudioBuffer<float>& buffer, int numSamples);
     void applyOutputTrim (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;

@@ -35,14 +35,16 @@ void MirovelChannelProcessor::prepareToPlay (double newSampleRate, int maximumEx
     inputGainSmoothed.reset (newSampleRate > 0.0 ? newSampleRate : 1.0, trimRampSeconds);
     outputGainSmoothed.reset (newSampleRate > 0.0 ? newSampleRate : 1.0, trimRampSeconds);
 
-    const int largestOversamplingLatency = 0;
+    bloom.prepare (spec);
+    const auto largestOversamplingLatency = surveyOversamplingLatencies();
 
     lookAhead.prepare (newSampleRate, maximumExpectedSamplesPerBlock, getTotalNumOutputChannels());
 
     const auto parameters = BlockParameters::read (parameterHandles);
+    applyOversampling (parameters);
     lookAhead.setLookAhead (parameters.compLookAhead, newSampleRate);
 
-    reportedLatency = lookAhead.lookAheadSamples;
+    reportedLatency = bloom.getCurrentLatency() + lookAhead.lookAheadSamples;
     setLatencySamples (reportedLatency);
 
     const auto maxLookAhead = static_cast<int> (std::ceil (std::max (0.0, newSampleRate * maxLookAheadSeconds)));
@@ -50,6 +52,35 @@ void MirovelChannelProcessor::prepareToPlay (double newSampleRate, int maximumEx
                         newSampleRate, reportedLatency);
 
     prepared = true;
+}
+
+// The largest latency of any factor in either phase, which the dry delay line must hold. Leaves
+// the engine at 2x.
+int MirovelChannelProcessor::surveyOversamplingLatencies() noexcept
+{
+    int largest = 0;
+
+    for (const int index : { 3, 2, 1 })
+    {
+        if (index != bloom.getOversamplingIndex())
+            bloom.setOversamplingFactor (index);
+
+        largest = std::max ({ largest, bloom.getLatencyMinimum(), bloom.getLatencyLinear() });
+    }
+
+    return largest;
+}
+
+// The factor the parameters ask for (set only on a change, since it rebuilds coefficients and
+// latency figures) and the phase, which selects the engine's current latency.
+void MirovelChannelProcessor::applyOversampling (const BlockParameters& p) noexcept
+{
+    const auto index = oversamplingIndexFor (p.osRealtime, p.osOffline, isNonRealtime());
+
+    if (index != bloom.getOversamplingIndex())
+        bloom.setOversamplingFactor (index);
+
+    bloom.setPhaseLinear (p.osLinear);
 }
 
 // Every buffer stays allocated between uses.
@@ -77,8 +108,13 @@ void MirovelChannelProcessor::applyBlockSettings (const BlockParameters& p)
     settings.link = p.compLink;
     compressor.setParameters (settings);
 
+    bloom.setModeIndex (p.bloomMode);
+    bloom.setAmount (p.bloomAmount * 0.01f);
+    bloom.setEngineChoice (p.bloomEngine);
+
     lookAhead.setLookAhead (p.compLookAhead, sampleRate);
-    updateLatency (lookAhead.lookAheadSamples);
+    applyOversampling (p);
+    updateLatency (lookAhead.lookAheadSamples + bloom.getCurrentLatency());
 
     stereo.setParameters (p.stWidth, p.monoMakerHz);
 }
@@ -164,8 +200,10 @@ void MirovelChannelProcessor::runChain (const BlockParameters& p, juce::AudioBuf
 
     compressorStage();
 
-    for (int i = 0; i < numSamples; ++i)
-        MeterState::pushToRing (meterState->engineRing, meterState->engineRingWrite, 0.0f);
+    if (bloom.isPrepared())
+        bloom.process (block);
+
+    publishEngineValues (numSamples);
 
     variationLevel.process (block);
 
@@ -174,6 +212,25 @@ void MirovelChannelProcessor::runChain (const BlockParameters& p, juce::AudioBuf
 
     applyOutputTrim (buffer, numSamples);
     scrub (buffer, numSamples);
+}
+
+// The engine's per-sample values of its last call (the last chunk of a long block), or zeros.
+void MirovelChannelProcessor::publishEngineValues (int numSamples) noexcept
+{
+    const auto* values = bloom.getValues();
+    const auto count = bloom.getValueCount();
+    auto& meters = *meterState;
+
+    if (values != nullptr && count >= 1)
+    {
+        for (int i = 0; i < count; ++i)
+            MeterState::pushToRing (meters.engineRing, meters.engineRingWrite, values[i]);
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+            MeterState::pushToRing (meters.engineRing, meters.engineRingWrite, 0.0f);
+    }
 }
 
 void MirovelChannelProcessor::writeMeters (const Levels& input, const Levels& output, float gr, float grLeft,

@@ -73,6 +73,10 @@ void runOneBlock (juce::AudioPluginInstance& plugin)
     buffer.clear();
     juce::MidiBuffer midi;
     plugin.processBlock (buffer, midi);
+
+    // A host releases before it prepares again: JUCE's VST3 wrapper sizes its scratch buffers
+    // in prepare and trusts the announced block size.
+    plugin.releaseResources();
 }
 
 class HostedPlugin : public ::testing::TestWithParam<Format>
@@ -354,6 +358,75 @@ TEST_P (HostedPlugin, StateRoundTripsThroughTheHost)
 
         EXPECT_NEAR (copy->getValue(), written[static_cast<size_t> (i)], 0.005f) << original->getName (100);
     }
+}
+
+namespace
+{
+void setPlain (juce::AudioPluginInstance& plugin, const char* name, float normalised)
+{
+    auto* parameter = findByName (plugin.getParameters(), name);
+    ASSERT_NE (parameter, nullptr) << name;
+    parameter->setValueNotifyingHost (normalised);
+}
+
+// Runs a loud 1 kHz sine for `numBlocks` blocks of 512 at 48 kHz.
+void runLoudSine (juce::AudioPluginInstance& plugin, int numBlocks)
+{
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    int phase = 0;
+
+    for (int block = 0; block < numBlocks; ++block)
+    {
+        for (int n = 0; n < 512; ++n, ++phase)
+            for (int channel = 0; channel < 2; ++channel)
+                buffer.setSample (channel, n, 0.8f * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * phase / 48000.0)));
+
+        plugin.processBlock (buffer, midi);
+    }
+}
+} // namespace
+
+TEST_P (HostedPlugin, HostSeesTheLatencyOfOversamplingAndLookAhead)
+{
+    if (GetParam() == Format::lv2)
+        GTEST_SKIP() << "JUCE's LV2 host does not take latency from the plug-in";
+
+    setPlain (instance(), "Oversampling", 1.0f);       // 8x
+    setPlain (instance(), "Oversampling Phase", 1.0f); // linear
+    setPlain (instance(), "Look-Ahead", 1.0f / 3.0f);  // 5 ms
+    instance().setPlayConfigDetails (2, 2, 48000.0, 512);
+    instance().prepareToPlay (48000.0, 512);
+    runLoudSine (instance(), 2);
+
+    // The plug-in announces a latency change from its own message thread; the host takes it on
+    // its message thread.
+    for (int attempt = 0; attempt < 50 && instance().getLatencySamples() != 142 + 240; ++attempt)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    EXPECT_EQ (instance().getLatencySamples(), 142 + 240);
+}
+
+TEST_P (HostedPlugin, LoudSignalWithTheCompressorShowsCompGr)
+{
+    if (GetParam() == Format::vst3)
+        GTEST_SKIP() << "JUCE's VST3 host passes output parameter changes to the edit controller but not to its own parameter values";
+
+    setPlain (instance(), "Comp On", 1.0f);
+    setPlain (instance(), "Comp Threshold", 0.0f); // -50 dB
+    runOneBlock (instance());
+    instance().setPlayConfigDetails (2, 2, 48000.0, 512);
+    instance().prepareToPlay (48000.0, 512);
+    runLoudSine (instance(), 40);
+
+    auto* meter = findByName (instance().getParameters(), "Comp GR");
+    ASSERT_NE (meter, nullptr);
+    for (int attempt = 0; attempt < 50 && meter->getValue() == 0.0f; ++attempt)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        runLoudSine (instance(), 1);
+    }
+    EXPECT_GT (meter->getValue() * 40.0f, 6.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values (Format::vst3, Format::lv2), formatName);
