@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -43,11 +46,15 @@ public:
         return { rate, static_cast<juce::uint32> (numSamples()), static_cast<juce::uint32> (numChannels()) };
     }
 
-    // Runs `processBlock` untimed on `seconds` of programme.
+    // Upper limit of every settle() run; the smoke run lowers it (--settle_seconds) to stay fast.
+    static inline double settleLimitSeconds = 1.0e9;
+
+    // Runs `processBlock` untimed on `seconds` of programme (at least one block).
     template <typename ProcessBlock>
     void settle (ProcessBlock&& processBlock, double seconds = 0.5)
     {
-        const auto blocks = static_cast<int> (std::ceil (seconds * rate / numSamples()));
+        const double limited = std::min (seconds, settleLimitSeconds);
+        const auto blocks = std::max (1, static_cast<int> (std::ceil (limited * rate / numSamples())));
         for (int i = 0; i < blocks; ++i)
             runOnce (processBlock);
     }
