@@ -1,0 +1,172 @@
+#include "dsp/ChannelEq.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+std::int32_t eqRateIndexFor (double sampleRate) noexcept
+{
+    if (! (sampleRate > 0.0) || ! std::isfinite (sampleRate))
+        return EqTables::rateIndex48k;
+
+    std::int32_t best = 0;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < EqTables::sampleRates.size(); ++i)
+    {
+        const double distance = std::abs (std::log (sampleRate / EqTables::sampleRates[i]));
+        if (distance < bestDistance)
+        {
+            bestDistance = distance;
+            best = static_cast<std::int32_t> (i);
+        }
+    }
+    return best;
+}
+
+void ChannelEq::prepare (double newSampleRate, int channelCount) noexcept
+{
+    sampleRate = newSampleRate;
+    rateIndex = eqRateIndexFor (newSampleRate);
+    numChannels = std::clamp (channelCount, 0, maxChannels);
+
+    const std::int64_t perBand = rateIndex == EqTables::rateIndex48k ? 3 : eqSectionsPerBand;
+    activeCount = 0;
+    for (std::int64_t band = 0; band < eqNumBands; ++band)
+        for (std::int64_t i = 0; i < perBand; ++i)
+            activeSections[static_cast<std::size_t> (activeCount++)] = band * eqSectionsPerBand + i;
+
+    freqScale.fill (1.0f);
+    gainScale.fill (1.0f);
+
+    const double smoothing = std::exp (-1.0 / (std::max (sampleRate, 1.0) * glideSeconds));
+    for (auto& section : sections)
+        for (auto& channel : section)
+        {
+            channel.smoothing = smoothing;
+            channel.initialised = false;
+        }
+
+    settingsValid = false;
+    reset();
+}
+
+void ChannelEq::setVariation (const ChannelVariation& variation) noexcept
+{
+    freqScale = variation.freqScale;
+    gainScale = variation.gainScale;
+}
+
+void ChannelEq::setParameters (const EqSettings& settings) noexcept
+{
+    const bool unchanged = settingsValid
+                           && settings.lfFreqHi == lastSettings.lfFreqHi
+                           && settings.hfFreqHi == lastSettings.hfFreqHi
+                           && settings.lfGain == lastSettings.lfGain
+                           && settings.mfFreq == lastSettings.mfFreq
+                           && settings.mfGain == lastSettings.mfGain
+                           && settings.hfGain == lastSettings.hfGain
+                           && freqScale == lastFreqScale
+                           && gainScale == lastGainScale;
+    if (unchanged)
+        return;
+
+    lastSettings = settings;
+    lastFreqScale = freqScale;
+    lastGainScale = gainScale;
+    settingsValid = true;
+    ++redesignCount;
+
+    designBand (0, lookupShelfSections (EqTables::lfShelfTableForRate (rateIndex, settings.lfFreqHi != 0 ? 1 : 0), settings.lfGain),
+                lfSectionTypes, freqScale[0], gainScale[0]);
+    designBand (1, designMidBand (settings.mfFreq, settings.mfGain, rateIndex), mfSectionTypes, freqScale[1], gainScale[1]);
+    designBand (2, lookupShelfSections (EqTables::hfShelfTableForRate (rateIndex, settings.hfFreqHi != 0 ? 1 : 0), settings.hfGain),
+                hfSectionTypes, freqScale[3], gainScale[3]);
+}
+
+void ChannelEq::designBand (int band, const EqBandSections& bandSections, const EqSectionTypes& types,
+                            float freqMultiplier, float gainMultiplier) noexcept
+{
+    if (band < 0 || band >= eqNumBands)
+        return;
+
+    const auto designed = designBandSections (bandSections, types, freqMultiplier, gainMultiplier, sampleRate);
+    for (std::size_t i = 0; i < designed.size(); ++i)
+    {
+        const auto& k = designed[i];
+        const std::array<double, 5> coefficients { k.b0, k.b1, k.b2, k.a1, k.a2 };
+        for (auto& channel : sections[static_cast<std::size_t> (band * eqSectionsPerBand) + i])
+        {
+            channel.target = coefficients;
+            if (! channel.initialised)
+            {
+                channel.current = coefficients;
+                channel.initialised = true;
+            }
+        }
+    }
+}
+
+void ChannelEq::reset() noexcept
+{
+    for (auto& section : sections)
+        for (auto& channel : section)
+        {
+            channel.current = channel.target;
+            channel.s1 = 0.0;
+            channel.s2 = 0.0;
+        }
+}
+
+bool ChannelEq::stateIsFinite() const noexcept
+{
+    for (const auto& section : sections)
+        for (const auto& channel : section)
+            if (! std::isfinite (channel.s1) || ! std::isfinite (channel.s2))
+                return false;
+    return true;
+}
+
+void ChannelEq::process (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    if (! stateIsFinite())
+        reset();
+
+    const auto channels = std::min (static_cast<std::size_t> (numChannels), block.getNumChannels());
+    const auto numSamples = block.getNumSamples();
+    const auto* active = activeSections.data();
+    const auto count = static_cast<std::size_t> (std::clamp<std::int64_t> (activeCount, 0, eqNumSections));
+
+    for (std::size_t c = 0; c < channels; ++c)
+    {
+        float* samples = block.getChannelPointer (c);
+        for (std::size_t n = 0; n < numSamples; ++n)
+        {
+            float x = samples[n];
+            for (std::size_t a = 0; a < count; ++a)
+            {
+                auto& s = sections[static_cast<std::size_t> (active[a])][c];
+                const double g = s.smoothing;
+                for (std::size_t i = 0; i < 5; ++i)
+                    s.current[i] = (1.0 - g) * s.target[i] + g * s.current[i];
+
+                // Transposed direct form II.
+                const double d = x;
+                const double y = s.current[0] * d + s.s1;
+                s.s1 = s.current[1] * d - s.current[3] * y + s.s2;
+                s.s2 = s.current[2] * d - s.current[4] * y;
+                x = static_cast<float> (y);
+            }
+            samples[n] = x;
+        }
+    }
+}
+
+void processEqStage (ChannelEq& eq, bool& eqWasOn, bool eqOn, const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    if (eqOn && ! eqWasOn)
+        eq.reset();
+    eqWasOn = eqOn;
+    if (! eqOn)
+        return;
+    eq.process (block);
+}
