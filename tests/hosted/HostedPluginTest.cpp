@@ -410,7 +410,8 @@ TEST_P (HostedPlugin, HostSeesTheLatencyOfOversamplingAndLookAhead)
 TEST_P (HostedPlugin, LoudSignalWithTheCompressorShowsCompGr)
 {
     if (GetParam() == Format::vst3)
-        GTEST_SKIP() << "JUCE's VST3 host passes output parameter changes to the edit controller but not to its own parameter values";
+        GTEST_SKIP() << "JUCE's VST3 host passes output parameter changes to the edit controller but not to its own "
+                        "parameter values; Vst3GainReduction reads them through the VST3 interfaces";
 
     setPlain (instance(), "Comp On", 1.0f);
     setPlain (instance(), "Comp Threshold", 0.0f); // -50 dB
