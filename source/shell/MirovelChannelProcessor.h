@@ -8,6 +8,7 @@
 #include "dsp/BloomEngine.h"
 #include "dsp/BypassCrossfade.h"
 #include "dsp/ChannelCompressor.h"
+#include "dsp/ChannelEq.h"
 #include "dsp/ChannelLevel.h"
 #include "dsp/CompressorLookAhead.h"
 #include "dsp/FilterPair.h"
@@ -71,6 +72,7 @@ public:
 
     // The signal chain and the per-block state the driver works on.
     FilterPair filters;
+    ChannelEq eq;
     bool eqWasOn = false;
     ChannelCompressor compressor;
     BloomEngine bloom;

@@ -24,6 +24,7 @@ void MirovelChannelProcessor::prepareToPlay (double newSampleRate, int maximumEx
                                         static_cast<juce::uint32> (outputChannels) };
 
     filters.prepare (spec);
+    eq.prepare (newSampleRate, outputChannels);
     eqWasOn = false;
     compressor.prepare (newSampleRate);
     variationLevel.prepare (newSampleRate);
@@ -93,10 +94,20 @@ void MirovelChannelProcessor::applyBlockSettings (const BlockParameters& p)
     polarityFactor = p.polarity ? -1.0f : 1.0f;
 
     const auto variation = makeChannelVariation (p.analogChannel);
+    eq.setVariation (variation);
     compressor.setVariation (variation.thresholdOffsetDb, variation.timeScale);
     variationLevel.setOffset (variation.levelOffsetDb);
 
     filters.setCutoffs (p.hpfFreq, p.lpfFreq);
+
+    EqSettings eqSettings;
+    eqSettings.lfFreqHi = p.lfFreqHi ? 1 : 0;
+    eqSettings.lfGain = p.lfGain;
+    eqSettings.mfFreq = std::min (p.mfFreq, 0.49f * static_cast<float> (sampleRate));
+    eqSettings.mfGain = p.mfGain;
+    eqSettings.hfFreqHi = p.hfFreqHi ? 1 : 0;
+    eqSettings.hfGain = p.hfGain;
+    eq.setParameters (eqSettings);
 
     CompressorSettings settings;
     settings.thresholdDb = p.compThresh;
@@ -198,7 +209,16 @@ void MirovelChannelProcessor::runChain (const BlockParameters& p, juce::AudioBuf
         processCompressorStage (compressor, lookAhead, p.compOn, numChannels, numSamples, buffer, block);
     };
 
-    compressorStage();
+    if (p.compPreEq)
+    {
+        compressorStage();
+        processEqStage (eq, eqWasOn, p.eqOn, block);
+    }
+    else
+    {
+        processEqStage (eq, eqWasOn, p.eqOn, block);
+        compressorStage();
+    }
 
     if (bloom.isPrepared())
         bloom.process (block);

@@ -233,3 +233,41 @@ TEST (BlockDriver, ProcessBlockDoesNotAllocate)
         ASSERT_EQ (counter.count(), 0) << "block " << block;
     }
 }
+
+TEST (BlockDriver, EqualiserBoostIsHeardAtItsFrequency)
+{
+    ProcessorHarness harness;
+    harness.setNeutral();
+    harness.set ("osRealtime", 0.0f);
+    harness.set ("mfFreq", 1000.0f);
+    harness.set ("mfGain", 6.0f);
+    harness.prepare (48000.0, 512);
+
+    const auto out = harness.runSame (sine (1000.0, 48000.0, 19200, 0.1), 2, 512);
+    const auto variation = makeChannelVariation (1);
+    const auto expectedDb = 6.0 * variation.gainScale[1] + variation.levelOffsetDb;
+    EXPECT_NEAR (toDb (amplitudeAt (out[0], 1000.0, 48000.0, 9600) / 0.1), expectedDb, 0.3);
+}
+
+// With the equaliser boosting before the compressor, the detector sees the boost; with the
+// compressor first it does not.
+TEST (BlockDriver, CompPreEqPutsTheCompressorBeforeTheEqualiser)
+{
+    float reduction[2] {};
+
+    for (const bool compFirst : { false, true })
+    {
+        ProcessorHarness harness;
+        harness.setNeutral();
+        harness.set ("osRealtime", 0.0f);
+        harness.set ("mfGain", 12.0f);
+        harness.set ("compOn", 1.0f);
+        harness.set ("compThresh", -30.0f);
+        harness.set ("compPreEq", compFirst ? 1.0f : 0.0f);
+        harness.prepare (48000.0, 512);
+        harness.runSame (sine (1000.0, 48000.0, 24000, 0.1), 2, 512);
+        reduction[compFirst ? 1 : 0] = harness.processor.meterState->grDb.load();
+    }
+
+    EXPECT_GT (reduction[0], reduction[1] + 4.0f);
+}
