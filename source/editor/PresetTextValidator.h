@@ -9,7 +9,10 @@
 // - no document type, entity or element declarations ("<!" opens only a comment or CDATA);
 // - processing instructions (the XML declaration among them) only before the first element;
 // - attribute values quoted, without '<' or '>';
-// - every '&' in text or in a value starts a reference such as "&amp;" or "&#38;".
+// - every '&' in text or in a value starts a reference such as "&amp;" or "&#38;";
+// - the whole text is well-formed UTF-8 (no stray, truncated or overlong sequences, surrogates or
+//   code points beyond U+10FFFF), so the parser, which decodes UTF-8 unchecked, sees the same
+//   markup as this scan.
 // Well-formedness beyond that (matching end tags, a single root) is left to the parser.
 //
 // Reads only text[0] .. text[length - 1]: no terminator is needed or read. Allocates nothing and

@@ -11,5 +11,10 @@ TEST (AllocationCounter, SeesAllocationsInsideItsScopeOnly)
     testalloc::ScopedAllocationCounter counter;
     EXPECT_EQ (counter.count(), 0);
     std::vector<int> grown (100);
+
+    // The storage must be seen to be used: clang may otherwise elide an allocation nobody reads.
+    int* volatile storage = grown.data();
+    static_cast<void> (storage);
+
     EXPECT_EQ (counter.count(), 1);
 }

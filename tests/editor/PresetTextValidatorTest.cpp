@@ -117,7 +117,7 @@ std::vector<ValidatorCase> validatorCases()
 
     return {
         { "empty text", "", true },
-        { "text with '>', control and non-ASCII bytes", "no markup > at all\t\x01\xff", true },
+        { "text with '>', control and non-ASCII bytes", "no markup > at all\t\x01\xc3\xa9", true },
 
         { "1048576 bytes", std::string (1048576, 'x'), true },
         { "1048577 bytes", std::string (1048577, 'x'), false },
@@ -189,9 +189,22 @@ std::vector<ValidatorCase> validatorCases()
         { "byte 0x0e is not white space", "<a\x0e b=\"1\"/>", false },
 
         { "non-ASCII in text", "<a>gr\xc3\xbc\xc3\x9f</a>", true },
-        { "non-ASCII in a value", "<a b=\"\xc3\xa9\xff\"/>", true },
+        { "non-ASCII in a value", "<a b=\"\xc3\xa9\xe2\x82\xac\"/>", true },
         { "non-ASCII in an element name", "<a\xc3\xa9/>", false },
         { "non-ASCII in an attribute name", "<a b\xc3\xa9=\"1\"/>", false },
+
+        { "four-byte character", "<a>\xf0\x9f\x8e\x9b</a>", true },
+        { "byte-order mark", "\xef\xbb\xbf<a/>", true },
+        { "lone 0xFF in text", "<a>\xff</a>", false },
+        { "continuation byte without a lead", "<a>\x80</a>", false },
+        { "sequence cut off by the end of the text", "<a/>\xe2\x82", false },
+        { "sequence cut off by a quote", "<a b=\"\xc3\"/>", false },
+        { "lead byte swallowing a '<'", "\xe2<a/>", false },
+        { "ill-formed byte in a comment", "<!-- \xfe --><a/>", false },
+        { "overlong '<'", "\xc0\xbc!DOCTYPE a>", false },
+        { "overlong three-byte form", "<a>\xe0\x80\xbc</a>", false },
+        { "surrogate", "<a>\xed\xa0\x80</a>", false },
+        { "beyond U+10FFFF", "<a>\xf4\x90\x80\x80</a>", false },
 
         { "name starting with a digit", "<1a/>", true },
         { "name starting with a dot", "<.a/>", true },
@@ -285,6 +298,20 @@ TEST (PresetTextValidator, RefusesAmpersandsThatHideTagsFromTheParser)
     const auto parsed = juce::XmlDocument::parse (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())));
     ASSERT_NE (parsed, nullptr);
     EXPECT_GT (elementDepth (*parsed), 64);
+
+    EXPECT_FALSE (validate (text));
+}
+
+// JUCE's parser decodes UTF-8 without checking it. The overlong form C0 BC decodes to '<', so
+// without the UTF-8 rule this text passes as plain text while the parser reads a document type
+// declaration and expands the entity it defines.
+TEST (PresetTextValidator, RefusesIllFormedUtf8ThatTheParserReadsAsMarkup)
+{
+    const std::string text = "\xc0\xbc!DOCTYPE a [\xc0\xbc!ENTITY e \"expanded\">]><a v=\"&e;\"/>";
+
+    const auto parsed = juce::XmlDocument::parse (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())));
+    ASSERT_NE (parsed, nullptr);
+    EXPECT_EQ (parsed->getStringAttribute ("v"), "expanded");
 
     EXPECT_FALSE (validate (text));
 }

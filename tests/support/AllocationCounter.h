@@ -2,7 +2,8 @@
 
 // Counts heap allocations made by the current thread while a ScopedAllocationCounter is alive.
 // The test executable replaces the global operator new (AllocationCounter.cpp), so any
-// allocation on the audio path inside a scope shows up in `count()`.
+// allocation on the audio path inside a scope shows up in `count()`. Under AddressSanitizer or
+// ThreadSanitizer the sanitizer's allocation hook counts instead, malloc included.
 namespace testalloc
 {
 class ScopedAllocationCounter

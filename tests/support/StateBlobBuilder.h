@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Writes session-state bytes in JUCE's ValueTree binary format by hand, so tests can build blobs
 // JUCE would never write: out-of-range counts, truncated values, hostile lengths.
@@ -13,7 +14,7 @@ public:
     // A zero-terminated node type or property name.
     StateBlobBuilder& name (const std::string& text)
     {
-        bytes.append (text.data(), text.size());
+        raw (text.data(), text.size());
         return byte (0);
     }
 
@@ -33,19 +34,19 @@ public:
         }
 
         byte (static_cast<std::uint8_t> (numBytes | (negative ? 0x80 : 0)));
-        bytes.append (magnitudeBytes, static_cast<size_t> (numBytes));
-        return *this;
+        return raw (magnitudeBytes, static_cast<size_t> (numBytes));
     }
 
     StateBlobBuilder& byte (std::uint8_t value)
     {
-        bytes.append (&value, 1);
+        bytes.push_back (value);
         return *this;
     }
 
     StateBlobBuilder& raw (const void* data, size_t size)
     {
-        bytes.append (data, size);
+        const auto* first = static_cast<const std::uint8_t*> (data);
+        bytes.insert (bytes.end(), first, first + size);
         return *this;
     }
 
@@ -65,7 +66,7 @@ public:
     StateBlobBuilder& stringValue (const std::string& text)
     {
         count (static_cast<std::int64_t> (text.size()) + 2).byte (5);
-        bytes.append (text.data(), text.size());
+        raw (text.data(), text.size());
         return byte (0);
     }
 
@@ -74,15 +75,18 @@ public:
 
     StateBlobBuilder& padTo (size_t size)
     {
-        while (bytes.getSize() < size)
-            byte (0);
+        if (bytes.size() < size)
+            bytes.resize (size, 0);
         return *this;
     }
 
-    const juce::MemoryBlock& block() const { return bytes; }
-    const void* data() const { return bytes.getData(); }
-    int size() const { return static_cast<int> (bytes.getSize()); }
+    juce::MemoryBlock block() const { return { bytes.data(), bytes.size() }; }
+    const void* data() const { return bytes.data(); }
+    int size() const { return static_cast<int> (bytes.size()); }
 
 private:
-    juce::MemoryBlock bytes;
+    // A vector rather than a juce::MemoryBlock: MemoryBlock::append reallocates to the exact size
+    // on every call, which is quadratic for blobs built a byte at a time wherever realloc cannot
+    // grow in place (AddressSanitizer's realloc always copies).
+    std::vector<std::uint8_t> bytes;
 };
