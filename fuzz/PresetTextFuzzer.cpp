@@ -1,35 +1,37 @@
 // Feeds arbitrary bytes to the preset text validator and, whenever it accepts them, to JUCE's XML
-// parser, the way a user preset file reaches it: neither may crash or trip a sanitizer. The bytes
-// are turned into text both as UTF-8 and as JUCE turns a file's bytes into text (which honours a
-// byte-order mark), and the parsed document is read the way the preset loader reads it.
+// parser and on into a value tree, as a user preset reaches the parameter tree; none of it may
+// crash or trip a sanitizer. Two routes:
+// - the bytes themselves, as text handed straight to the validator and the parser;
+// - the bytes as a preset file's content: JUCE's file reading turns them into text (byte-order
+//   marks honoured, text that JUCE takes for anything but UTF-8 read as Windows-1252), and that
+//   text's UTF-8 bytes are validated and parsed.
 
 #include "editor/PresetTextValidator.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <cstdint>
 #include <limits>
 
 namespace
 {
-// Walks a parsed preset as the loader does: the root's tag, then each child's "id" and "value".
-int readLikeThePresetLoader (const juce::XmlElement& root)
+void validateAndParse (const char* text, std::size_t size)
 {
-    int parameters = root.hasTagName ("PARAMS") ? 1 : 0;
+    if (! isSafePresetXml (text, size))
+        return;
 
-    for (auto* child : root.getChildIterator())
-        if (child->hasTagName ("PARAM") && child->getStringAttribute ("id").isNotEmpty())
-            parameters += child->getDoubleAttribute ("value") > 0.0 ? 2 : 1;
-
-    return parameters;
+    if (auto document = juce::XmlDocument::parse (juce::String::fromUTF8 (text, static_cast<int> (size))))
+    {
+        const auto tree = juce::ValueTree::fromXml (*document);
+        [[maybe_unused]] volatile int children = tree.getNumChildren();
+    }
 }
 
-void parse (const juce::String& text)
+// The route of juce::File::loadFileAsString, without the file.
+juce::String readAsPresetFileContent (const std::uint8_t* data, std::size_t size)
 {
-    if (auto document = juce::XmlDocument::parse (text))
-    {
-        [[maybe_unused]] volatile int parameters = readLikeThePresetLoader (*document);
-    }
+    juce::MemoryInputStream stream (data, size, false);
+    return stream.readEntireStreamAsString();
 }
 } // namespace
 
@@ -40,12 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (size > static_cast<std::size_t> (std::numeric_limits<int>::max()))
         return 0;
 
-    const auto* text = reinterpret_cast<const char*> (data);
+    validateAndParse (reinterpret_cast<const char*> (data), size);
 
-    if (! isSafePresetXml (text, size))
-        return 0;
-
-    parse (juce::String::fromUTF8 (text, static_cast<int> (size)));
-    parse (juce::String::createStringFromData (data, static_cast<int> (size)));
+    const auto content = readAsPresetFileContent (data, size);
+    validateAndParse (content.toRawUTF8(), content.getNumBytesAsUTF8());
     return 0;
 }
