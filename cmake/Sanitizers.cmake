@@ -38,12 +38,16 @@ if(MIROVEL_SANITIZERS)
         list(APPEND MIROVEL_SANITIZER_FLAGS -g1)
     endif()
 
-    add_compile_options(${MIROVEL_SANITIZER_FLAGS})
-    add_link_options(-fsanitize=${MIROVEL_SANITIZERS})
-
     if(MIROVEL_BUILD_FUZZERS)
-        add_compile_options(-fsanitize=fuzzer-no-link)
+        list(APPEND MIROVEL_SANITIZER_FLAGS -fsanitize=fuzzer-no-link)
     endif()
+
+    # C and C++ only: the assembler sources (embedded data) take no sanitizer flags.
+    foreach(flag IN LISTS MIROVEL_SANITIZER_FLAGS)
+        add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:${flag}>")
+    endforeach()
+
+    add_link_options(-fsanitize=${MIROVEL_SANITIZERS})
 
     message(STATUS "Mirovel: sanitizers ${MIROVEL_SANITIZERS}")
 endif()
