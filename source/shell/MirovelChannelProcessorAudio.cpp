@@ -162,14 +162,25 @@ MirovelChannelProcessor::Levels MirovelChannelProcessor::measure (const juce::Au
     float rmsSum = 0.0f;
     for (int channel = 0; channel < numChannels; ++channel)
     {
-        levels.peak = std::max (levels.peak, buffer.getMagnitude (channel, 0, numSamples));
-        rmsSum += buffer.getRMSLevel (channel, 0, numSamples);
-    }
-    levels.rms = rmsSum / static_cast<float> (numChannels);
+        const auto channelPeak = buffer.getMagnitude (channel, 0, numSamples);
+        const auto channelRms = buffer.getRMSLevel (channel, 0, numSamples);
+        levels.peak = std::max (levels.peak, channelPeak);
+        rmsSum += channelRms;
 
-    const auto right = numChannels >= 2 ? 1 : 0;
-    levels.peakPair = { buffer.getMagnitude (0, 0, numSamples), buffer.getMagnitude (right, 0, numSamples) };
-    levels.rmsPair = { buffer.getRMSLevel (0, 0, numSamples), buffer.getRMSLevel (right, 0, numSamples) };
+        // Left is channel 0 and right channel 1; a mono buffer gives channel 0 for both.
+        if (channel == 0)
+        {
+            levels.peakPair = { channelPeak, channelPeak };
+            levels.rmsPair = { channelRms, channelRms };
+        }
+        else if (channel == 1)
+        {
+            levels.peakPair.right = channelPeak;
+            levels.rmsPair.right = channelRms;
+        }
+    }
+
+    levels.rms = rmsSum / static_cast<float> (numChannels);
     return levels;
 }
 
