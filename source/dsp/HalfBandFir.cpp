@@ -33,12 +33,6 @@ int polyphaseTapCount (int numTaps) noexcept
         taps += 2;
     return taps;
 }
-
-// Index into a ring of `size` slots, `back` positions before `position` (0 <= back < 2 size).
-int ringIndex (int position, int back, int size) noexcept
-{
-    return (position - back + 2 * size) % size;
-}
 } // namespace
 
 void designKaiserFir (HalfBandFir& fir, int numTaps, double beta)
@@ -72,8 +66,10 @@ void designKaiserFir (HalfBandFir& fir, int numTaps, double beta)
         if ((i - half) % 2 != 0)
             fir.oddTaps.push_back (design[static_cast<std::size_t> (i)] / sum);
 
-    fir.inputRing.assign (fir.oddTaps.size() + 2, 0.0);
-    fir.outputRing.assign (static_cast<std::size_t> (taps + 2), 0.0);
+    fir.inputSize = static_cast<int> (fir.oddTaps.size()) + 2;
+    fir.outputSize = taps + 2;
+    fir.inputRing.assign (2 * static_cast<std::size_t> (fir.inputSize), 0.0);
+    fir.outputRing.assign (2 * static_cast<std::size_t> (fir.outputSize), 0.0);
     fir.inputWrite = 0;
     fir.outputWrite = 0;
 }
@@ -83,17 +79,19 @@ std::array<double, 2> HalfBandFir::processUp (double input) noexcept
     if (inputRing.empty())
         return { 0.0, 0.0 };
 
-    const int size = static_cast<int> (inputRing.size());
-    inputRing[static_cast<std::size_t> (inputWrite)] = input;
+    writeMirrored (inputRing, inputSize, inputWrite, input);
+    const double* newest = inputRing.data() + inputWrite + inputSize; // newest[-j]: j samples back
 
     // Zero-stuffed convolution: the even output sees the odd-distance taps, the odd output only
     // the centre tap, (h - 1) / 2 input samples back. The factor 2 restores the passband gain.
     double oddSum = 0.0;
-    for (std::size_t j = 0; j < oddTaps.size(); ++j)
-        oddSum += oddTaps[j] * inputRing[static_cast<std::size_t> (ringIndex (inputWrite, static_cast<int> (j), size))];
+    const double* taps = oddTaps.data();
+    const auto numOdd = static_cast<std::ptrdiff_t> (oddTaps.size());
+    for (std::ptrdiff_t j = 0; j < numOdd; ++j)
+        oddSum += taps[j] * newest[-j];
 
-    const double centre = inputRing[static_cast<std::size_t> (ringIndex (inputWrite, (halfLength - 1) / 2, size))];
-    inputWrite = (inputWrite + 1) % size;
+    const double centre = newest[-(halfLength - 1) / 2];
+    inputWrite = inputWrite + 1 == inputSize ? 0 : inputWrite + 1;
 
     return { 2.0 * oddSum, 2.0 * centreTap * centre };
 }
@@ -103,20 +101,22 @@ double HalfBandFir::processDown (double first, double second) noexcept
     if (outputRing.empty())
         return 0.0;
 
-    const int size = static_cast<int> (outputRing.size());
     const int position = outputWrite;
-    outputRing[static_cast<std::size_t> (position)] = first;
-    outputWrite = (position + 1) % size;
-    outputRing[static_cast<std::size_t> (outputWrite)] = second;
-    outputWrite = (outputWrite + 1) % size;
+    const int next = position + 1 == outputSize ? 0 : position + 1;
+    writeMirrored (outputRing, outputSize, position, first);
+    writeMirrored (outputRing, outputSize, next, second);
+    outputWrite = next + 1 == outputSize ? 0 : next + 1;
 
     // The full convolution evaluated at the first sample of the pair: odd-distance taps meet the
     // samples 0, 2, 4, ... back, the centre tap the sample h back.
+    const double* atFirst = outputRing.data() + position + outputSize;
     double sum = 0.0;
-    for (std::size_t j = 0; j < oddTaps.size(); ++j)
-        sum += oddTaps[j] * outputRing[static_cast<std::size_t> (ringIndex (position, 2 * static_cast<int> (j), size))];
+    const double* taps = oddTaps.data();
+    const auto numOdd = static_cast<std::ptrdiff_t> (oddTaps.size());
+    for (std::ptrdiff_t j = 0; j < numOdd; ++j)
+        sum += taps[j] * atFirst[-2 * j];
 
-    return sum + centreTap * outputRing[static_cast<std::size_t> (ringIndex (position, halfLength, size))];
+    return sum + centreTap * atFirst[-halfLength];
 }
 
 void HalfBandFir::reset() noexcept

@@ -46,11 +46,22 @@ public:
 private:
     friend void designKaiserFir (HalfBandFir&, int, double);
 
+    // Each ring of `size` slots is stored twice over (2 size values): a value written at slot p is
+    // also written at p + size, so the `size` newest values always lie contiguous, newest last,
+    // ending at p + size. The dot products then walk plain arrays without wrapping.
+    static void writeMirrored (std::vector<double>& ring, int size, int position, double value) noexcept
+    {
+        ring[static_cast<std::size_t> (position)] = value;
+        ring[static_cast<std::size_t> (position + size)] = value;
+    }
+
     int numTaps = 3;
     int halfLength = 1;
     std::vector<double> oddTaps;
     std::vector<double> inputRing;
     std::vector<double> outputRing;
+    int inputSize = 0;
+    int outputSize = 0;
     double centreTap = 0.5;
     int inputWrite = 0;
     int outputWrite = 0;
