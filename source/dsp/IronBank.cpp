@@ -1,6 +1,6 @@
 #include "dsp/IronBank.h"
 
-#include "dsp/OversamplingLatency.h"
+#include "dsp/KernelMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,9 +42,92 @@ KernelBiquad makeShelf (bool high, double rate, double frequency, double q, doub
     return s;
 }
 
-bool finite (std::initializer_list<double> values) noexcept
+bool finite (std::initializer_list<const LanePair*> values) noexcept
 {
-    return std::all_of (values.begin(), values.end(), [] (double v) { return std::isfinite (v); });
+    return std::all_of (values.begin(), values.end(), [] (const LanePair* v) { return v->isFinite(); });
+}
+
+// The kernel's constants broadcast to the lane type, once per block.
+template <typename V>
+struct KernelConstants
+{
+    explicit KernelConstants (const IronDerivedConstants& k) noexcept
+        : gain (k.tanhGain), inverseGainSquared (k.inverseGainSquared), bias (k.bias), biasTanh (k.biasTanh),
+          slope (k.slope), halfSlope (0.5 * k.slope), feedback (k.feedbackGain),
+          memory1 (k.memory1), oneMinusMemory1 (1.0 - k.memory1), dc1 (k.dcPole1), oneMinusDc1 (1.0 - k.dcPole1),
+          memory2 (k.memory2), oneMinusMemory2 (1.0 - k.memory2), dc2 (k.dcPole2), oneMinusDc2 (1.0 - k.dcPole2),
+          memory4 (k.memory4), oneMinusMemory4 (1.0 - k.memory4), dc4 (k.dcPole4), oneMinusDc4 (1.0 - k.dcPole4)
+    {
+    }
+
+    V gain, inverseGainSquared, bias, biasTanh, slope, halfSlope, feedback;
+    V memory1, oneMinusMemory1, dc1, oneMinusDc1;
+    V memory2, oneMinusMemory2, dc2, oneMinusDc2;
+    V memory4, oneMinusMemory4, dc4, oneMinusDc4;
+};
+
+// One biquad section's coefficients broadcast to the lane type; its states stay with the caller.
+template <typename V>
+struct SectionCoefficients
+{
+    explicit SectionCoefficients (const KernelBiquad& c) noexcept : b0 (c.b0), b1 (c.b1), b2 (c.b2), a1 (c.a1), a2 (c.a2) {}
+
+    // Transposed direct form II, as KernelBiquad::process.
+    V step (V x, V& s1, V& s2) const noexcept
+    {
+        const V y = b0 * x + s1;
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
+        return y;
+    }
+
+    V b0, b1, b2, a1, a2;
+};
+
+// F(u) = log cosh(w) / g^2 - u t0 / g - slope u^2 / 2 with w = g (u + b), log cosh(w) written as
+// |w| + log1p(e^(-2|w|)) - ln 2 so that it cannot overflow. The division by g^2 is a product with
+// its reciprocal (exact for the shipped g = 1).
+template <typename V>
+V logCoshIntegralOf (V u, const KernelConstants<V>& k) noexcept
+{
+    const V w = lanes::abs ((u + k.bias) * k.gain);
+    const V logCosh = (kernelmath::log1pUnit (kernelmath::exp (V (-2.0) * w)) + w) - V (ln2);
+    return (logCosh * k.inverseGainSquared - u * k.biasTanh / k.gain) - k.halfSlope * u * u;
+}
+
+template <typename V>
+V curveOf (V u, const KernelConstants<V>& k) noexcept
+{
+    return (kernelmath::tanh (k.gain * (u + k.bias)) - k.biasTanh) / k.gain - k.slope * u;
+}
+
+template <typename V>
+struct NonlinearityMemory
+{
+    V previousInput, previousIntegral, primed;
+};
+
+// The alias-suppressed nonlinearity: (F(u) - F(u1)) / (u - u1), or f directly at the midpoint when
+// the inputs are closer than 1e-6 and at u on the first sample, plus the linear part slope u.
+template <typename V>
+V nonlinearity (V u, NonlinearityMemory<V>& m, const KernelConstants<V>& k) noexcept
+{
+    const V integral = logCoshIntegralOf (u, k);
+    const V delta = u - m.previousInput;
+    V y0 = (integral - m.previousIntegral) / delta;
+
+    const auto unprimed = lanes::lessThan (m.primed, V (0.5));
+    const auto direct = unprimed | lanes::lessOrEqual (lanes::abs (delta), V (midpointThreshold));
+    if (lanes::any (direct)) [[unlikely]]
+    {
+        const V at = lanes::select (unprimed, u, V (0.5) * (u + m.previousInput));
+        y0 = lanes::select (direct, curveOf (at, k), y0);
+        m.primed = V (1.0);
+    }
+
+    m.previousInput = u;
+    m.previousIntegral = integral;
+    return k.slope * u + y0;
 }
 } // namespace
 
@@ -53,8 +136,9 @@ IronDerivedConstants makeIronDerivedConstants (const std::array<float, 20>& c, d
 {
     IronDerivedConstants k;
     k.tanhGain = c[6];
+    k.inverseGainSquared = 1.0 / (k.tanhGain * k.tanhGain);
     k.bias = c[5];
-    k.biasTanh = std::tanh (k.tanhGain * k.bias);
+    k.biasTanh = kernelmath::tanh (k.tanhGain * k.bias);
     k.slope = 1.0 - k.biasTanh * k.biasTanh;
     k.feedbackGain = c[7];
     k.memory1 = c[8];
@@ -73,55 +157,12 @@ IronDerivedConstants makeIronDerivedConstants (const std::array<float, 20>& c, d
 
 double IronBank::logCoshIntegral (double u, const IronDerivedConstants& k) noexcept
 {
-    const double w = std::abs ((u + k.bias) * k.tanhGain);
-    // log(cosh(w)) written so that it cannot overflow: |w| + log1p(exp(-2|w|)) - ln 2.
-    const double logCosh = std::log1p (std::exp (-2.0 * w)) + w - ln2;
-    return logCosh / (k.tanhGain * k.tanhGain) - u * k.biasTanh / k.tanhGain - 0.5 * k.slope * u * u;
+    return logCoshIntegralOf (u, KernelConstants<double> (k));
 }
 
 double IronBank::curve (double u, const IronDerivedConstants& k) noexcept
 {
-    return (std::tanh (k.tanhGain * (u + k.bias)) - k.biasTanh) / k.tanhGain - k.slope * u;
-}
-
-double IronBank::Antiderivative::process (double u, const IronDerivedConstants& k) noexcept
-{
-    const double integral = logCoshIntegral (u, k);
-    double y0;
-    if (! primed)
-    {
-        y0 = curve (u, k);
-        primed = true;
-    }
-    else
-    {
-        const double delta = u - previousInput;
-        y0 = std::abs (delta) <= midpointThreshold ? curve (0.5 * (u + previousInput), k)
-                                                    : (integral - previousIntegral) / delta;
-    }
-    previousInput = u;
-    previousIntegral = integral;
-    return k.slope * u + y0;
-}
-
-double IronBank::ResidualStage::process (double p, double memory, double dcPole, const IronDerivedConstants& k) noexcept
-{
-    const double lin = k.slope * (p + k.feedbackGain * linearMemory);
-    linearMemory = memory * linearMemory + (1.0 - memory) * lin;
-    linearDc = dcPole * linearDc + (1.0 - dcPole) * lin;
-
-    const double y = nl.process (p + k.feedbackGain * nonlinearMemory, k);
-    nonlinearMemory = memory * nonlinearMemory + (1.0 - memory) * y;
-    nonlinearDc = dcPole * nonlinearDc + (1.0 - dcPole) * y;
-
-    // The DC-blocked loop output minus what the same loop gives with the tanh replaced by its
-    // tangent at the bias point: only the nonlinear excess.
-    return (y - nonlinearDc) - (lin - linearDc);
-}
-
-bool IronBank::ResidualStage::isFinite() const noexcept
-{
-    return finite ({ linearMemory, linearDc, nonlinearMemory, nonlinearDc, nl.previousInput, nl.previousIntegral });
+    return curveOf (u, KernelConstants<double> (k));
 }
 
 int IronBank::residualPathDelay (IronPath path) noexcept
@@ -139,19 +180,14 @@ int IronBank::residualPathDelay (IronPath path) noexcept
 
 void IronBank::prepare()
 {
-    for (auto& ch : channels)
-    {
-        designKaiserFir (ch.fir31, ironstage::outerTaps, ironstage::outerBeta);
-        designKaiserFir (ch.fir27, ironstage::innerTaps, ironstage::innerBeta);
-        designKaiserFir (ch.fir15, ironstage::fourTimesTaps, ironstage::fourTimesBeta);
-        ch.drivenDelay2x.setDelay (stage2xDelay);
-        ch.dryDelay2x.setDelay (stage2xDelay);
-        ch.residualDelay5.setDelay (path5ResidualDelay);
-        ch.innerResidualDelay8.setDelay (path8InnerDelay);
-        ch.drivenDelay4x.setDelay (stage4xDelay);
-        ch.dryDelay4x.setDelay (stage4xDelay);
-        ch.residualDelay4x.setDelay (path9ResidualDelay);
-    }
+    HalfBandFir design;
+    designKaiserFir (design, ironstage::outerTaps, ironstage::outerBeta);
+    fir31.setTaps (design);
+    designKaiserFir (design, ironstage::innerTaps, ironstage::innerBeta);
+    fir27.setTaps (design);
+    designKaiserFir (design, ironstage::fourTimesTaps, ironstage::fourTimesBeta);
+    fir15.setTaps (design);
+    clearKernel();
 }
 
 void IronBank::designEmphasis (const std::array<float, 20>& c, double blockRate) noexcept
@@ -161,13 +197,8 @@ void IronBank::designEmphasis (const std::array<float, 20>& c, double blockRate)
 
     const bool air = mode == airMode;
     const double frequency = std::min (static_cast<double> (air ? c[10] : c[12]), 0.49 * blockRate);
-    const auto pre = makeShelf (air, blockRate, frequency, c[11], gainFromDb (c[9]));
-    const auto de = makeShelf (air, blockRate, frequency, c[11], gainFromDb (-c[9]));
-    for (auto& ch : channels)
-    {
-        ch.preEmphasis.copyCoefficients (pre);
-        ch.deEmphasis.copyCoefficients (de);
-    }
+    preEmphasis.copyCoefficients (makeShelf (air, blockRate, frequency, c[11], gainFromDb (c[9])));
+    deEmphasis.copyCoefficients (makeShelf (air, blockRate, frequency, c[11], gainFromDb (-c[9])));
 }
 
 void IronBank::designOutputShelves (const std::array<float, 20>& c, double hostRate) noexcept
@@ -175,104 +206,277 @@ void IronBank::designOutputShelves (const std::array<float, 20>& c, double hostR
     if (! (hostRate > 0.0))
         return;
 
-    const auto low = makeShelf (false, hostRate, std::min (static_cast<double> (c[13]), 0.49 * hostRate), c[14], gainFromDb (c[15]));
     const auto highFrequency = static_cast<double> (std::min (c[16], static_cast<float> (hostRate) * c[17]));
-    const auto high = makeShelf (true, hostRate, highFrequency, c[18], gainFromDb (c[19]));
-    for (auto& ch : channels)
-    {
-        ch.outputLowShelf.copyCoefficients (low);
-        ch.outputHighShelf.copyCoefficients (high);
-    }
+    outputLowShelf.copyCoefficients (makeShelf (false, hostRate, std::min (static_cast<double> (c[13]), 0.49 * hostRate), c[14], gainFromDb (c[15])));
+    outputHighShelf.copyCoefficients (makeShelf (true, hostRate, highFrequency, c[18], gainFromDb (c[19])));
 }
 
 void IronBank::clearFilters() noexcept
 {
-    for (auto& ch : channels)
-    {
-        ch.tanhFeedback = 0.0f;
-        ch.tanhDc = 0.0;
-        ch.blockerInput = ch.blockerOutput = 0.0;
-        ch.preEmphasis.clearState();
-        ch.deEmphasis.clearState();
-        ch.outputLowShelf.clearState();
-        ch.outputHighShelf.clearState();
-    }
+    tanhFeedback = { 0.0f, 0.0f };
+    tanhDc = blockerInput = blockerOutput = {};
+    preEmphasisState = deEmphasisState = outputLowShelfState = outputHighShelfState = {};
 }
 
 void IronBank::clearKernel() noexcept
 {
-    for (auto& ch : channels)
-    {
-        ch.path2Memory = ch.path2Dc = 0.0;
-        ch.path2Nl = {};
-        ch.linearMemory = ch.linearDc = 0.0;
-        ch.stage = {};
-        ch.innerStage = {};
-        for (auto* fir : { &ch.fir31, &ch.fir27, &ch.fir15 })
-            fir->reset();
-        for (auto* line : { &ch.drivenDelay2x, &ch.dryDelay2x, &ch.residualDelay5, &ch.innerResidualDelay8,
-                            &ch.drivenDelay4x, &ch.dryDelay4x, &ch.residualDelay4x })
-            line->reset();
-    }
+    path2Memory = path2Dc = {};
+    path2Nl = {};
+    linearMemory = linearDc = {};
+    stage = {};
+    innerStage = {};
+    fir31.reset();
+    fir27.reset();
+    fir15.reset();
+    drivenDelay2x.reset();
+    dryDelay2x.reset();
+    residualDelay5.reset();
+    innerResidualDelay8.reset();
+    drivenDelay4x.reset();
+    dryDelay4x.reset();
+    residualDelay4x.reset();
 }
 
 void IronBank::clearEmphasisAndTanhDc() noexcept
 {
-    for (auto& ch : channels)
-    {
-        ch.preEmphasis.clearState();
-        ch.deEmphasis.clearState();
-        ch.tanhDc = 0.0;
-    }
+    preEmphasisState = deEmphasisState = {};
+    tanhDc = {};
 }
 
 bool IronBank::hasFiniteState() const noexcept
 {
-    return std::all_of (channels.begin(), channels.end(), [] (const ChannelState& ch)
+    const auto stageFinite = [] (const ResidualState& s)
     {
-        return std::isfinite (ch.tanhFeedback)
-               && finite ({ ch.tanhDc, ch.blockerInput, ch.blockerOutput, ch.path2Memory, ch.path2Dc,
-                            ch.path2Nl.previousInput, ch.path2Nl.previousIntegral, ch.linearMemory, ch.linearDc })
-               && ch.preEmphasis.hasFiniteState() && ch.deEmphasis.hasFiniteState()
-               && ch.outputLowShelf.hasFiniteState() && ch.outputHighShelf.hasFiniteState()
-               && ch.stage.isFinite() && ch.innerStage.isFinite();
-    });
+        return finite ({ &s.linearMemory, &s.linearDc, &s.nonlinearMemory, &s.nonlinearDc, &s.nl.previousInput, &s.nl.previousIntegral });
+    };
+    return std::isfinite (tanhFeedback[0]) && std::isfinite (tanhFeedback[1])
+           && finite ({ &tanhDc, &blockerInput, &blockerOutput, &path2Memory, &path2Dc, &path2Nl.previousInput,
+                        &path2Nl.previousIntegral, &linearMemory, &linearDc,
+                        &preEmphasisState.s1, &preEmphasisState.s2, &deEmphasisState.s1, &deEmphasisState.s2,
+                        &outputLowShelfState.s1, &outputLowShelfState.s2, &outputHighShelfState.s1, &outputHighShelfState.s2 })
+           && stageFinite (stage) && stageFinite (innerStage)
+           && fir31.isFinite() && fir27.isFinite() && fir15.isFinite()
+           && drivenDelay2x.isFinite() && dryDelay2x.isFinite() && residualDelay5.isFinite() && innerResidualDelay8.isFinite()
+           && drivenDelay4x.isFinite() && dryDelay4x.isFinite() && residualDelay4x.isFinite();
 }
 
-float IronBank::tanhStage (float x, ChannelState& ch, const IronDerivedConstants& k) noexcept
+void IronBank::alignLanes() noexcept
 {
-    const float s = ch.tanhFeedback;
-    const float y = (std::tanh ((s * k.feedbackGainF + x + k.biasF) * k.tanhGainF) - std::tanh (k.tanhGainF * k.biasF)) / k.tanhGainF;
-    ch.tanhFeedback = s * k.memoryF + (1.0f - k.memoryF) * y;
-    ch.tanhDc = k.dcPole1 * ch.tanhDc + (1.0 - k.dcPole1) * static_cast<double> (y);
-    return static_cast<float> (static_cast<double> (y) - ch.tanhDc);
+    fir31.alignLanes();
+    fir27.alignLanes();
+    fir15.alignLanes();
+    drivenDelay2x.alignLanes();
+    dryDelay2x.alignLanes();
+    residualDelay5.alignLanes();
+    innerResidualDelay8.alignLanes();
+    drivenDelay4x.alignLanes();
+    dryDelay4x.alignLanes();
+    residualDelay4x.alignLanes();
 }
 
-double IronBank::residual (double v, ChannelState& ch, IronPath path, const IronDerivedConstants& k) noexcept
+// The states a kernel loop keeps in registers: read at the start of a block, written back at its
+// end, so that the ring writes in between cannot force them through memory.
+template <typename L>
+struct IronBank::Registers
 {
-    if (path == IronPath::residualAir2x)
+    using V = typename L::V;
+
+    struct Stage
     {
-        const auto q = ch.fir31.processUp (v);
-        double rho[2];
-        for (int i = 0; i < 2; ++i)
+        V linearMemory, linearDc, nonlinearMemory, nonlinearDc;
+        NonlinearityMemory<V> nl;
+
+        explicit Stage (const ResidualState& s) noexcept
+            : linearMemory (s.linearMemory.get<L>()), linearDc (s.linearDc.get<L>()),
+              nonlinearMemory (s.nonlinearMemory.get<L>()), nonlinearDc (s.nonlinearDc.get<L>()),
+              nl { s.nl.previousInput.get<L>(), s.nl.previousIntegral.get<L>(), s.nl.primed.get<L>() }
         {
-            const auto w = ch.fir27.processUp (q[static_cast<size_t> (i)]);
-            double inner[2];
-            for (int j = 0; j < 2; ++j)
-                inner[j] = ch.innerResidualDelay8.processSample (ch.innerStage.process (w[static_cast<size_t> (j)], k.memory4, k.dcPole4, k));
-            rho[i] = ch.fir27.processDown (inner[0], inner[1]);
         }
-        return ch.fir31.processDown (rho[0], rho[1]);
+
+        void storeTo (ResidualState& s) const noexcept
+        {
+            s.linearMemory.set<L> (linearMemory);
+            s.linearDc.set<L> (linearDc);
+            s.nonlinearMemory.set<L> (nonlinearMemory);
+            s.nonlinearDc.set<L> (nonlinearDc);
+            s.nl.previousInput.set<L> (nl.previousInput);
+            s.nl.previousIntegral.set<L> (nl.previousIntegral);
+            s.nl.primed.set<L> (nl.primed);
+        }
+
+        // The nonlinear loop and its linear copy at one rate; returns the nonlinear excess: the
+        // DC-blocked loop output minus what the same loop gives with the tanh replaced by its
+        // tangent at the bias point.
+        V process (V p, V memory, V oneMinusMemory, V dcPole, V oneMinusDcPole, const KernelConstants<V>& k) noexcept
+        {
+            const V lin = k.slope * (p + k.feedback * linearMemory);
+            linearMemory = memory * linearMemory + oneMinusMemory * lin;
+            linearDc = dcPole * linearDc + oneMinusDcPole * lin;
+
+            const V y = nonlinearity (p + k.feedback * nonlinearMemory, nl, k);
+            nonlinearMemory = memory * nonlinearMemory + oneMinusMemory * y;
+            nonlinearDc = dcPole * nonlinearDc + oneMinusDcPole * y;
+
+            return (y - nonlinearDc) - (lin - linearDc);
+        }
+    };
+
+    explicit Registers (const IronBank& bank) noexcept
+        : preS1 (bank.preEmphasisState.s1.get<L>()), preS2 (bank.preEmphasisState.s2.get<L>()),
+          deS1 (bank.deEmphasisState.s1.get<L>()), deS2 (bank.deEmphasisState.s2.get<L>())
+    {
     }
 
-    const bool fourTimes = path == IronPath::residual4x;
-    auto& fir = fourTimes ? ch.fir15 : ch.fir31;
-    auto& delay = fourTimes ? ch.residualDelay4x : ch.residualDelay5;
-    const auto q = fir.processUp (v);
-    double rho[2];
-    for (int i = 0; i < 2; ++i)
-        rho[i] = delay.processSample (ch.stage.process (q[static_cast<size_t> (i)], k.memory2, k.dcPole2, k));
-    return fir.processDown (rho[0], rho[1]);
+    void storeTo (IronBank& bank) const noexcept
+    {
+        bank.preEmphasisState.s1.set<L> (preS1);
+        bank.preEmphasisState.s2.set<L> (preS2);
+        bank.deEmphasisState.s1.set<L> (deS1);
+        bank.deEmphasisState.s2.set<L> (deS2);
+    }
+
+    V preS1, preS2, deS1, deS2;
+};
+
+template <typename L>
+void IronBank::runAntiderivative (float* const* samples, std::size_t n, float drive, float mix, const IronDerivedConstants& derived) noexcept
+{
+    using V = typename L::V;
+    const KernelConstants<V> k (derived);
+    const SectionCoefficients<V> pre (preEmphasis), de (deEmphasis);
+    Registers<L> r (*this);
+    V memory = path2Memory.get<L>(), dc = path2Dc.get<L>();
+    NonlinearityMemory<V> nl { path2Nl.previousInput.get<L>(), path2Nl.previousIntegral.get<L>(), path2Nl.primed.get<L>() };
+    const V dryWeight (static_cast<double> (1.0f - mix)), wetWeight (static_cast<double> (mix));
+
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const V x = L::loadInput (samples, i);
+        const V v = lanes::floatProduct (pre.step (x, r.preS1, r.preS2), drive);
+
+        const V z = nonlinearity (v + k.feedback * memory, nl, k);
+        memory = k.oneMinusMemory1 * z + k.memory1 * memory;
+        dc = k.dc1 * dc + k.oneMinusDc1 * z;
+        const V y = lanes::roundToFloat (z - dc);
+
+        // (1 - mix) x + mix wet in single precision.
+        const V wet = lanes::roundToFloat (de.step (y, r.deS1, r.deS2));
+        L::storeOutput (samples, i, lanes::roundToFloat (lanes::roundToFloat (dryWeight * x) + lanes::roundToFloat (wetWeight * wet)));
+    }
+
+    r.storeTo (*this);
+    path2Memory.set<L> (memory);
+    path2Dc.set<L> (dc);
+    path2Nl.previousInput.set<L> (nl.previousInput);
+    path2Nl.previousIntegral.set<L> (nl.previousIntegral);
+    path2Nl.primed.set<L> (nl.primed);
+}
+
+template <typename L, IronPath path>
+void IronBank::runResidual (float* const* samples, std::size_t n, float drive, float mix, const IronDerivedConstants& derived) noexcept
+{
+    using V = typename L::V;
+    constexpr bool fourTimes = path == IronPath::residual4x;
+    const KernelConstants<V> k (derived);
+    const SectionCoefficients<V> pre (preEmphasis), de (deEmphasis);
+    Registers<L> r (*this);
+    typename Registers<L>::Stage outer (stage), inner (innerStage);
+    V memory = linearMemory.get<L>(), dc = linearDc.get<L>();
+    const V wetWeight (static_cast<double> (mix)), dryWeight (1.0 - static_cast<double> (mix));
+
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const V x = L::loadInput (samples, i);
+        const V v = lanes::floatProduct (pre.step (x, r.preS1, r.preS2), drive);
+
+        // The residual at 2R (path 8: at 4R inside a second half-band pair), back at R.
+        V residualAtR;
+        if constexpr (path == IronPath::residualAir2x)
+        {
+            const auto q = fir31.up<L> (v);
+            V rho[2];
+            for (std::size_t a = 0; a < 2; ++a)
+            {
+                const auto w = fir27.up<L> (q[a]);
+                V atFourTimes[2];
+                for (std::size_t b = 0; b < 2; ++b)
+                    atFourTimes[b] = innerResidualDelay8.delay<path8InnerDelay, L> (
+                        inner.process (w[b], k.memory4, k.oneMinusMemory4, k.dc4, k.oneMinusDc4, k));
+                rho[a] = fir27.down<L> (atFourTimes[0], atFourTimes[1]);
+            }
+            residualAtR = fir31.down<L> (rho[0], rho[1]);
+        }
+        else
+        {
+            auto& fir = [this]() -> auto& { if constexpr (fourTimes) return fir15; else return fir31; }();
+            const auto q = fir.template up<L> (v);
+            V rho[2];
+            for (std::size_t a = 0; a < 2; ++a)
+            {
+                const V residual = outer.process (q[a], k.memory2, k.oneMinusMemory2, k.dc2, k.oneMinusDc2, k);
+                if constexpr (fourTimes)
+                    rho[a] = residualDelay4x.delay<path9ResidualDelay, L> (residual);
+                else
+                    rho[a] = residualDelay5.delay<path5ResidualDelay, L> (residual);
+            }
+            residualAtR = fir.template down<L> (rho[0], rho[1]);
+        }
+
+        V vDelayed, xDelayed;
+        if constexpr (fourTimes)
+        {
+            vDelayed = drivenDelay4x.delay<stage4xDelay, L> (v);
+            xDelayed = dryDelay4x.delay<stage4xDelay, L> (x);
+        }
+        else
+        {
+            vDelayed = drivenDelay2x.delay<stage2xDelay, L> (v);
+            xDelayed = dryDelay2x.delay<stage2xDelay, L> (x);
+        }
+
+        // The tangent-line (linear) part of the loop, at the block rate.
+        const V lin = k.slope * (vDelayed + k.feedback * memory);
+        memory = k.oneMinusMemory1 * lin + k.memory1 * memory;
+        dc = k.dc1 * dc + k.oneMinusDc1 * lin;
+
+        const V wet = de.step ((lin - dc) + residualAtR, r.deS1, r.deS2);
+        L::storeOutput (samples, i, dryWeight * xDelayed + wetWeight * wet);
+    }
+
+    r.storeTo (*this);
+    outer.storeTo (stage);
+    inner.storeTo (innerStage);
+    linearMemory.set<L> (memory);
+    linearDc.set<L> (dc);
+}
+
+void IronBank::runTanhStage (float* samples, std::size_t n, int channel, float drive, float mix, const IronDerivedConstants& k) noexcept
+{
+    const auto c = static_cast<std::size_t> (channel);
+    const SectionCoefficients<double> pre (preEmphasis), de (deEmphasis);
+    double& preS1 = preEmphasisState.s1.lane[c];
+    double& preS2 = preEmphasisState.s2.lane[c];
+    double& deS1 = deEmphasisState.s1.lane[c];
+    double& deS2 = deEmphasisState.s2.lane[c];
+    float& feedback = tanhFeedback[c];
+    double& dcState = tanhDc.lane[c];
+    const float biasTanh = std::tanh (k.tanhGainF * k.biasF);
+
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const float x = samples[i];
+        const auto v = static_cast<float> (pre.step (x, preS1, preS2)) * drive;
+
+        // Single precision, except the DC tracker.
+        const float s = feedback;
+        const float y = (std::tanh ((s * k.feedbackGainF + v + k.biasF) * k.tanhGainF) - biasTanh) / k.tanhGainF;
+        feedback = s * k.memoryF + (1.0f - k.memoryF) * y;
+        dcState = k.dcPole1 * dcState + (1.0 - k.dcPole1) * static_cast<double> (y);
+        const auto tanhOut = static_cast<float> (static_cast<double> (y) - dcState);
+
+        const auto wet = static_cast<float> (de.step (tanhOut, deS1, deS2));
+        samples[i] = (1.0f - mix) * x + mix * wet;
+    }
 }
 
 void IronBank::processKernel (const juce::dsp::AudioBlock<float>& block, float drive, float mix, IronPath path,
@@ -280,7 +484,8 @@ void IronBank::processKernel (const juce::dsp::AudioBlock<float>& block, float d
 {
     const size_t channelCount = std::min<size_t> (block.getNumChannels(), 2);
     const size_t n = block.getNumSamples();
-    const double mixD = mix;
+    if (channelCount == 0)
+        return;
 
     // A state poisoned by a non-finite sample would keep the output NaN for good: start the bank
     // again from silence at the next block.
@@ -290,67 +495,75 @@ void IronBank::processKernel (const juce::dsp::AudioBlock<float>& block, float d
         clearKernel();
     }
 
-    for (size_t channel = 0; channel < channelCount; ++channel)
+    float* samples[2] = { block.getChannelPointer (0), block.getChannelPointer (channelCount - 1) };
+
+    if (path == IronPath::tanhStage)
     {
-        auto& ch = channels[channel];
-        float* samples = block.getChannelPointer (channel);
-
-        for (size_t i = 0; i < n; ++i)
-        {
-            const float x = samples[i];
-            const double e = ch.preEmphasis.process (x);
-            const double v = static_cast<double> (static_cast<float> (e) * drive);
-
-            if (path == IronPath::tanhStage || path == IronPath::antiderivative)
-            {
-                float y;
-                if (path == IronPath::tanhStage)
-                {
-                    y = tanhStage (static_cast<float> (v), ch, k);
-                }
-                else
-                {
-                    const double z = ch.path2Nl.process (v + k.feedbackGain * ch.path2Memory, k);
-                    ch.path2Memory = (1.0 - k.memory1) * z + k.memory1 * ch.path2Memory;
-                    ch.path2Dc = k.dcPole1 * ch.path2Dc + (1.0 - k.dcPole1) * z;
-                    y = static_cast<float> (z - ch.path2Dc);
-                }
-                const auto wet = static_cast<float> (ch.deEmphasis.process (y));
-                samples[i] = (1.0f - mix) * x + mix * wet;
-                continue;
-            }
-
-            const double residualAtR = residual (v, ch, path, k);
-            const bool fourTimes = path == IronPath::residual4x;
-            const double vDelayed = (fourTimes ? ch.drivenDelay4x : ch.drivenDelay2x).processSample (v);
-            const double xDelayed = (fourTimes ? ch.dryDelay4x : ch.dryDelay2x).processSample (x);
-
-            // The tangent-line (linear) part of the loop, at the block rate.
-            const double lin = k.slope * (vDelayed + k.feedbackGain * ch.linearMemory);
-            ch.linearMemory = (1.0 - k.memory1) * lin + k.memory1 * ch.linearMemory;
-            ch.linearDc = k.dcPole1 * ch.linearDc + (1.0 - k.dcPole1) * lin;
-
-            const double wet = ch.deEmphasis.process ((lin - ch.linearDc) + residualAtR);
-            samples[i] = static_cast<float> ((1.0 - mixD) * xDelayed + mixD * wet);
-        }
+        for (size_t channel = 0; channel < channelCount; ++channel)
+            runTanhStage (samples[channel], n, static_cast<int> (channel), drive, mix, k);
+        return;
     }
+
+    const auto run = [&] (auto lanes)
+    {
+        using L = decltype (lanes);
+        switch (path)
+        {
+            case IronPath::antiderivative: runAntiderivative<L> (samples, n, drive, mix, k); break;
+            case IronPath::residualBody2x: runResidual<L, IronPath::residualBody2x> (samples, n, drive, mix, k); break;
+            case IronPath::residualAir2x: runResidual<L, IronPath::residualAir2x> (samples, n, drive, mix, k); break;
+            case IronPath::residual4x: runResidual<L, IronPath::residual4x> (samples, n, drive, mix, k); break;
+            case IronPath::tanhStage: break;
+        }
+    };
+
+    if (channelCount == 2)
+    {
+        alignLanes();
+        run (BothLanes {});
+    }
+    else
+    {
+        run (MonoLane {});
+    }
+}
+
+template <typename L>
+void IronBank::runOutputStage (float* const* samples, std::size_t n, double makeup, double dcCoefficient) noexcept
+{
+    using V = typename L::V;
+    const SectionCoefficients<V> low (outputLowShelf), high (outputHighShelf);
+    V lowS1 = outputLowShelfState.s1.get<L>(), lowS2 = outputLowShelfState.s2.get<L>();
+    V highS1 = outputHighShelfState.s1.get<L>(), highS2 = outputHighShelfState.s2.get<L>();
+    V previousInput = blockerInput.get<L>(), previousOutput = blockerOutput.get<L>();
+    const V gain (makeup), pole (dcCoefficient);
+
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const V s = high.step (low.step (L::loadInput (samples, i), lowS1, lowS2), highS1, highS2);
+        const V y = s - previousInput + pole * previousOutput;
+        previousInput = s;
+        previousOutput = y;
+        L::storeOutput (samples, i, gain * y);
+    }
+
+    outputLowShelfState.s1.set<L> (lowS1);
+    outputLowShelfState.s2.set<L> (lowS2);
+    outputHighShelfState.s1.set<L> (highS1);
+    outputHighShelfState.s2.set<L> (highS2);
+    blockerInput.set<L> (previousInput);
+    blockerOutput.set<L> (previousOutput);
 }
 
 void IronBank::processOutputStage (const juce::dsp::AudioBlock<float>& block, double makeup, double dcCoefficient) noexcept
 {
     const size_t channelCount = std::min<size_t> (block.getNumChannels(), 2);
-    const size_t n = block.getNumSamples();
-    for (size_t channel = 0; channel < channelCount; ++channel)
-    {
-        auto& ch = channels[channel];
-        float* samples = block.getChannelPointer (channel);
-        for (size_t i = 0; i < n; ++i)
-        {
-            const double s = ch.outputHighShelf.process (ch.outputLowShelf.process (samples[i]));
-            const double y = s - ch.blockerInput + dcCoefficient * ch.blockerOutput;
-            ch.blockerInput = s;
-            ch.blockerOutput = y;
-            samples[i] = static_cast<float> (makeup * y);
-        }
-    }
+    if (channelCount == 0)
+        return;
+
+    float* samples[2] = { block.getChannelPointer (0), block.getChannelPointer (channelCount - 1) };
+    if (channelCount == 2)
+        runOutputStage<BothLanes> (samples, block.getNumSamples(), makeup, dcCoefficient);
+    else
+        runOutputStage<MonoLane> (samples, block.getNumSamples(), makeup, dcCoefficient);
 }

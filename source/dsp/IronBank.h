@@ -4,17 +4,20 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-#include "dsp/HalfBandFir.h"
-#include "dsp/IntegerDelayLine.h"
+#include "dsp/DoublePair.h"
+#include "dsp/HalfBandLanes.h"
 #include "dsp/KernelBiquad.h"
+#include "dsp/LaneRing.h"
+#include "dsp/OversamplingLatency.h"
 
 // Values of the Iron kernel that follow from its constants and the rate R of the block it gets.
 // Made by makeIronDerivedConstants whenever the oversampling factor changes.
 struct IronDerivedConstants
 {
     double tanhGain = 1.0;   // g
+    double inverseGainSquared = 1.0; // 1 / g^2
     double bias = 0.0;       // b
-    double biasTanh = 0.0;   // t0 = tanh(g b)
+    double biasTanh = 0.0;   // t0 = tanh(g b), by the kernels' own tanh so that f(0) is exactly 0
     double slope = 1.0;      // 1 - t0^2: the tanh curve's slope at the bias point
     double feedbackGain = 0.0;
     double memory1 = 0.0;    // feedback one-pole per sample at R
@@ -50,6 +53,10 @@ enum class IronPath
 // "Reducing the aliasing of nonlinear waveshaping using continuous-time convolution", DAFx 2016).
 // At 2x and 4x only the nonlinear excess over the tangent line (the residual) runs at the higher
 // rate of the extra stages; the linear part stays at the block rate, delayed to match.
+//
+// The two channels of a stereo block run in lock step, one per lane of a DoublePair (every state
+// is stored lane-interleaved); a mono block runs lane 0 alone with the same code, so each channel
+// gets the same bits either way.
 class IronBank
 {
 public:
@@ -94,45 +101,56 @@ public:
     static int residualPathDelay (IronPath path) noexcept;
 
 private:
-    // Memories of the alias-suppressed nonlinearity.
-    struct Antiderivative
+    // Memories of the alias-suppressed nonlinearity; `primed` is 0 until the first sample.
+    struct AntiderivativeState
     {
-        double previousInput = 0.0;
-        double previousIntegral = 0.0;
-        bool primed = false;
-
-        double process (double u, const IronDerivedConstants& k) noexcept;
+        LanePair previousInput, previousIntegral, primed;
     };
 
     // A residual stage: the nonlinear loop and its linear copy, at one rate.
-    struct ResidualStage
+    struct ResidualState
     {
-        double linearMemory = 0.0, linearDc = 0.0;
-        double nonlinearMemory = 0.0, nonlinearDc = 0.0;
-        Antiderivative nl;
-
-        double process (double p, double memory, double dcPole, const IronDerivedConstants& k) noexcept;
-        bool isFinite() const noexcept;
+        LanePair linearMemory, linearDc, nonlinearMemory, nonlinearDc;
+        AntiderivativeState nl;
     };
 
-    struct ChannelState
+    struct SectionState
     {
-        float tanhFeedback = 0.0f;
-        double tanhDc = 0.0;
-        double blockerInput = 0.0, blockerOutput = 0.0;
-        KernelBiquad preEmphasis, deEmphasis, outputLowShelf, outputHighShelf;
-        double path2Memory = 0.0, path2Dc = 0.0;
-        Antiderivative path2Nl;
-        double linearMemory = 0.0, linearDc = 0.0;
-        ResidualStage stage, innerStage;
-        HalfBandFir fir31, fir27, fir15;
-        IntegerDelayLine drivenDelay2x, dryDelay2x, residualDelay5, innerResidualDelay8;
-        IntegerDelayLine drivenDelay4x, dryDelay4x, residualDelay4x;
+        LanePair s1, s2;
     };
 
-    float tanhStage (float x, ChannelState& ch, const IronDerivedConstants& k) noexcept;
-    double residual (double v, ChannelState& ch, IronPath path, const IronDerivedConstants& k) noexcept;
+    template <typename L> struct Registers;
+    template <typename L> void runAntiderivative (float* const* samples, std::size_t n, float drive, float mix, const IronDerivedConstants& k) noexcept;
+    template <typename L, IronPath path> void runResidual (float* const* samples, std::size_t n, float drive, float mix, const IronDerivedConstants& k) noexcept;
+    template <typename L> void runOutputStage (float* const* samples, std::size_t n, double makeup, double dcCoefficient) noexcept;
+    void runTanhStage (float* samples, std::size_t n, int channel, float drive, float mix, const IronDerivedConstants& k) noexcept;
+    void alignLanes() noexcept;
+
+    using Fir31 = HalfBandLanes<(ironstage::outerTaps + 1) / 2, ironstage::halfLength (ironstage::outerTaps)>;
+    using Fir27 = HalfBandLanes<(ironstage::innerTaps + 1) / 2, ironstage::halfLength (ironstage::innerTaps)>;
+    using Fir15 = HalfBandLanes<(ironstage::fourTimesTaps + 1) / 2, ironstage::halfLength (ironstage::fourTimesTaps)>;
 
     int mode = 0;
-    std::array<ChannelState, 2> channels;
+
+    // Section coefficients (shared by both channels; their own states unused) and the states.
+    KernelBiquad preEmphasis, deEmphasis, outputLowShelf, outputHighShelf;
+    SectionState preEmphasisState, deEmphasisState, outputLowShelfState, outputHighShelfState;
+
+    std::array<float, 2> tanhFeedback {};
+    LanePair tanhDc, blockerInput, blockerOutput;
+    LanePair path2Memory, path2Dc;
+    AntiderivativeState path2Nl;
+    LanePair linearMemory, linearDc;
+    ResidualState stage, innerStage;
+    Fir31 fir31;
+    Fir27 fir27;
+    Fir15 fir15;
+
+    // Delay lines (d + 1 slots): 2x stage dry and driven input, path-5 residual, path-8 inner
+    // residual; 4x stage dry and driven input, residual.
+    LaneRing<ironstage::twoTimesStageDelay + 1> drivenDelay2x, dryDelay2x;
+    LaneRing<ironstage::bodyResidualDelay + 1> residualDelay5;
+    LaneRing<ironstage::innerResidualDelay + 1> innerResidualDelay8;
+    LaneRing<ironstage::fourTimesStageDelay + 1> drivenDelay4x, dryDelay4x;
+    LaneRing<ironstage::fourTimesResidualDelay + 1> residualDelay4x;
 };

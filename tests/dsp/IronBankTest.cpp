@@ -198,6 +198,33 @@ TEST (IronBank, MonoBlockLeavesTheSecondChannelAlone)
     EXPECT_NE (left, freshLeft);
 }
 
+// The two channels of a stereo block run side by side and independently: each comes out exactly as
+// a mono bank gives it, also when a mono block (channel 0 only) came in between.
+TEST (IronBank, StereoChannelsMatchMonoBanksAcrossMixedBlocks)
+{
+    for (auto path : allPaths)
+    {
+        IronFixture stereo (IronBank::airMode, 96000.0, 0.8), left (IronBank::airMode, 96000.0, 0.8),
+            right (IronBank::airMode, 96000.0, 0.8);
+        for (int block = 0; block < 3; ++block)
+        {
+            auto l = testsignals::sine (300.0 + 200.0 * block, 96000.0, 333, 0.6), r = testsignals::sine (1700.0, 96000.0, 333, 0.4, block);
+            auto monoL = l, monoR = r;
+            left.run (monoL, path);
+            if (block == 1)
+            {
+                stereo.run (l, path); // mono block: channel 1 waits
+                EXPECT_EQ (l, monoL) << static_cast<int> (path);
+                continue;
+            }
+            right.run (monoR, path);
+            stereo.run (l, path, &r);
+            EXPECT_EQ (l, monoL) << "path " << static_cast<int> (path) << " block " << block;
+            EXPECT_EQ (r, monoR) << "path " << static_cast<int> (path) << " block " << block;
+        }
+    }
+}
+
 TEST (IronBank, RecoversFromNonFiniteInputAtTheNextBlock)
 {
     for (auto path : allPaths)

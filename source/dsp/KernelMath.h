@@ -1,0 +1,160 @@
+#pragma once
+
+#include <cmath>
+#include <limits>
+#include <type_traits>
+
+#include "dsp/DoublePair.h"
+
+// exp, log, log1p and tanh for the colour kernels, written once for `double` and `DoublePair`, so
+// both channels of a stereo kernel evaluate them in one pass and a mono kernel gets the very same
+// bits. Plain IEEE double arithmetic (no FMA, no table): within 2 ulp of the exact value over the
+// ranges the kernels use (checked against long double in the tests), which is far below anything
+// audible. Argument reduction as in fdlibm (Sun Microsystems): ln 2 split into a 32-bit head and
+// a tail, so k ln2_hi is exact.
+namespace kernelmath
+{
+inline constexpr double ln2 = 0.6931471805599453;
+inline constexpr double ln2Head = 6.93147180369123816490e-01;
+inline constexpr double ln2Tail = 1.90821492927058770002e-10;
+inline constexpr double log2e = 1.4426950408889634;
+inline constexpr double sqrt2 = 1.4142135623730951;
+
+namespace detail
+{
+// Rounds to the nearest whole number (|x| < 2^51) in the current (nearest) rounding mode.
+template <typename V>
+V roundToWhole (V x) noexcept
+{
+    const V shifter (6755399441055744.0); // 1.5 * 2^52
+    return (x + shifter) - shifter;
+}
+
+// 1 / (2k + 1) for k = 1..9: the series of atanh(s) / s - 1 in z = s^2 (|s| <= 0.1716 here, so
+// the first dropped term is below 3e-17 of the result).
+template <typename V>
+V atanhSeriesTail (V z) noexcept
+{
+    const V z2 = z * z;
+    const V z4 = z2 * z2;
+    const V p01 = V (1.0 / 3.0) + V (1.0 / 5.0) * z;
+    const V p23 = V (1.0 / 7.0) + V (1.0 / 9.0) * z;
+    const V p45 = V (1.0 / 11.0) + V (1.0 / 13.0) * z;
+    const V p67 = V (1.0 / 15.0) + V (1.0 / 17.0) * z;
+    const V a = p01 + p23 * z2;
+    const V b = p45 + p67 * z2;
+    return (a + b * z4) + V (1.0 / 19.0) * (z4 * z4);
+}
+
+// log((1 + s) / (1 - s)) = 2 atanh(s), for |s| <= 0.1716; the leading 2s is kept apart so the
+// small tail is all that carries rounding.
+template <typename V>
+V twoAtanh (V s) noexcept
+{
+    const V twoS = s + s;
+    return twoS + twoS * ((s * s) * atanhSeriesTail (s * s));
+}
+} // namespace detail
+
+namespace detail
+{
+// x = k ln2 + r with k whole and |r| <= ln2 / 2, for x clamped to -708.39..709 (NaN passes).
+template <typename V>
+struct Reduced
+{
+    V k, r;
+};
+
+template <typename V>
+Reduced<V> reduce (V x) noexcept
+{
+    using lanes::max;
+    using lanes::min;
+    const V clamped = min (V (709.0), max (V (-708.39), x));
+    const V k = roundToWhole (clamped * V (log2e));
+    return { k, (clamped - k * V (ln2Head)) - k * V (ln2Tail) };
+}
+
+// e^r - 1 for |r| <= ln2 / 2: r + r^2 (1/2! + r/3! + ... + r^11/13!), the polynomial by Estrin's
+// scheme (the first dropped term is below 6e-18 of the result).
+template <typename V>
+V expm1Reduced (V r) noexcept
+{
+    const V r2 = r * r;
+    const V r4 = r2 * r2;
+    const V r8 = r4 * r4;
+    const V p23 = V (1.0 / 2.0) + V (1.0 / 6.0) * r;
+    const V p45 = V (1.0 / 24.0) + V (1.0 / 120.0) * r;
+    const V p67 = V (1.0 / 720.0) + V (1.0 / 5040.0) * r;
+    const V p89 = V (1.0 / 40320.0) + V (1.0 / 362880.0) * r;
+    const V p1011 = V (1.0 / 3628800.0) + V (1.0 / 39916800.0) * r;
+    const V p1213 = V (1.0 / 479001600.0) + V (1.0 / 6227020800.0) * r;
+    const V q0 = p23 + p45 * r2;
+    const V q1 = p67 + p89 * r2;
+    const V q2 = p1011 + p1213 * r2;
+    return r + r2 * ((q0 + q1 * r4) + q2 * r8);
+}
+} // namespace detail
+
+// e^x. Arguments below -708.39 give 0 (the result would be subnormal, which flush-to-zero turns
+// into 0 anyway), above 709 +inf; NaN stays NaN.
+template <typename V>
+V exp (V x) noexcept
+{
+    const auto [k, r] = detail::reduce (x);
+    const V e = (V (1.0) + detail::expm1Reduced (r)) * lanes::exp2Integer (k);
+
+    const V underflowed = lanes::select (lanes::lessThan (x, V (-708.39)), V (0.0), e);
+    return lanes::select (lanes::lessThan (V (709.0), x), V (std::numeric_limits<double>::infinity()), underflowed);
+}
+
+// log(1 + e) for 0 <= e <= 1 (NaN stays NaN): 2 atanh(e / (2 + e)), or, above sqrt(2) - 1,
+// ln 2 + 2 atanh((e - 1) / (e + 3)), the same for (1 + e) / 2.
+template <typename V>
+V log1pUnit (V e) noexcept
+{
+    const auto upper = lanes::lessThan (V (sqrt2 - 1.0), e);
+    const V numerator = lanes::select (upper, e - V (1.0), e);
+    const V denominator = lanes::select (upper, e + V (3.0), e + V (2.0));
+    const V t = detail::twoAtanh (numerator / denominator);
+    return lanes::select (upper, V (ln2Head) + (t + V (ln2Tail)), t);
+}
+
+// Natural logarithm. Normal positive arguments are reduced to a mantissa in [sqrt(1/2), sqrt(2));
+// zero, negative, subnormal, infinite and NaN arguments take std::log lane by lane.
+template <typename V>
+V log (V x) noexcept
+{
+    const auto normal = lanes::lessOrEqual (V (std::numeric_limits<double>::min()), x)
+                        & lanes::lessThan (x, V (std::numeric_limits<double>::infinity()));
+
+    V m = lanes::mantissa (x);
+    V e = lanes::exponent (x);
+    const auto high = lanes::lessThan (V (sqrt2), m);
+    m = lanes::select (high, m * V (0.5), m);
+    e = lanes::select (high, e + V (1.0), e);
+    const V t = detail::twoAtanh ((m - V (1.0)) / (m + V (1.0)));
+    const V result = e * V (ln2Head) + (t + e * V (ln2Tail));
+
+    if (lanes::any (! normal)) [[unlikely]]
+    {
+        if constexpr (std::is_same_v<V, double>)
+            return std::log (x);
+        else
+            return lanes::select (normal, result, V (std::log (x.lane0()), std::log (x.lane1())));
+    }
+    return result;
+}
+
+// tanh(x) = -sign(x) m / (2 + m) with m = e^(-2|x|) - 1, kept accurate near 0 by working with
+// e^r - 1 of the reduced argument: e^y - 1 = 2^k (e^r - 1) + (2^k - 1), where 2^k - 1 is exact.
+template <typename V>
+V tanh (V x) noexcept
+{
+    const auto [k, r] = detail::reduce (V (-2.0) * lanes::abs (x));
+    const V scale = lanes::exp2Integer (k);
+    const V m = scale * detail::expm1Reduced (r) + (scale - V (1.0));
+    const V magnitude = (V (0.0) - m) / (V (2.0) + m);
+    return lanes::select (lanes::lessThan (x, V (0.0)), -magnitude, magnitude);
+}
+} // namespace kernelmath
