@@ -62,6 +62,8 @@ void copyKey (CompressorLookAhead& lookAhead, int numChannels, int numSamples, c
         key.copyFrom (c, 0, buffer, c, 0, numSamples);
 }
 
+// The ring of a channel the block does not carry takes silence, so that a later block with that
+// channel does not read old audio from it.
 void delayThroughRings (CompressorLookAhead& lookAhead, int numChannels, int numSamples,
                         juce::dsp::AudioBlock<float>& block) noexcept
 {
@@ -78,6 +80,9 @@ void delayThroughRings (CompressorLookAhead& lookAhead, int numChannels, int num
             ring[static_cast<size_t> (write)] = block.getSample (c, i);
             block.setSample (c, i, ring[static_cast<size_t> ((write - delay) & mask)]);
         }
+        for (int c = delayedChannels; c < 2; ++c)
+            lookAhead.lookAheadRing[static_cast<size_t> (c)][static_cast<size_t> (write)] = 0.0f;
+
         write = (write + 1) & mask;
     }
     lookAhead.ringWrite = write;
@@ -100,13 +105,16 @@ void processCompressorStage (ChannelCompressor& compressor, CompressorLookAhead&
     numChannels = std::clamp (numChannels, 0, std::min (static_cast<int> (block.getNumChannels()), buffer.getNumChannels()));
     numSamples = std::clamp (numSamples, 0, std::min (static_cast<int> (block.getNumSamples()), buffer.getNumSamples()));
     auto audio = block.getSubsetChannelBlock (0, static_cast<size_t> (numChannels)).getSubBlock (0, static_cast<size_t> (numSamples));
-    const bool delayed = numChannels > 0 && lookAhead.lookAheadSamples > 0 && ringsReady (lookAhead);
-    const bool keyed = delayed && compOn && ! compressor.feedback;
+    // The rings take every block, the look-ahead on or off (a delay of 0 passes the audio
+    // through), so that switching it on delays the audio that came just before; rings left alone
+    // while it was off would replay what they held when it was last on.
+    const bool ringsRun = ringsReady (lookAhead);
+    const bool keyed = ringsRun && lookAhead.lookAheadSamples > 0 && compOn && ! compressor.feedback;
 
     if (keyed)
         copyKey (lookAhead, numChannels, numSamples, buffer);
 
-    if (delayed)
+    if (ringsRun)
         delayThroughRings (lookAhead, numChannels, numSamples, audio);
 
     if (! compOn)

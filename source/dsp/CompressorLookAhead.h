@@ -37,7 +37,8 @@ struct CompressorLookAhead
 // The compressor stage of one block. With a look-ahead of L > 0 samples the first two channels
 // of the audio path are delayed by L whether the compressor is on or not (the processor reports
 // L as latency); in feed-forward the detector is keyed by the undelayed block, so it reacts L
-// samples ahead of the audio it reduces. Feedback mode keys from its own output and ignores the
+// samples ahead of the audio it reduces. The rings keep taking the audio while L is 0, so a
+// look-ahead switched on delays the signal that came just before. Feedback mode keys from its own output and ignores the
 // key. `numChannels` and `numSamples` are the block's; `block` is a view of `buffer`.
 // Allocates only when a block is larger than prepared for (the key buffer grows).
 void processCompressorStage (ChannelCompressor& compressor, CompressorLookAhead& lookAhead, bool compOn,

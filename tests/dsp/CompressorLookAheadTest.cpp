@@ -161,6 +161,58 @@ TEST (CompressorLookAhead, DelayAndKeyTable)
     }
 }
 
+// Switching the look-ahead on, after it was off for a while, delays the signal that came just
+// before: the rings must not replay what they held when the look-ahead was last on.
+TEST (CompressorLookAhead, SwitchedOnAgainDelaysTheRecentInputNotOldAudio)
+{
+    auto stereo = [] (std::vector<float> signal) { return std::array<std::vector<float>, 2> { signal, signal }; };
+
+    Stage stage (3, false);
+    stage.run (stereo (std::vector<float> (2400, 0.5f)), false, 300); // loud, through the 20 ms look-ahead
+
+    stage.lookAhead.setLookAhead (0, rate);
+    const auto quiet = testsignals::sine (700.0, rate, 2400, 0.1);
+    EXPECT_EQ (stage.run (stereo (quiet), false, 300)[0], quiet);
+
+    stage.lookAhead.setLookAhead (3, rate);
+    const auto output = stage.run (stereo (std::vector<float> (2400, 0.0f)), false, 300);
+
+    for (size_t c = 0; c < 2; ++c)
+        for (int i = 0; i < 2400; ++i)
+        {
+            const auto source = i - 960;
+            const auto expected = source < 0 ? quiet[static_cast<size_t> (2400 + source)] : 0.0f;
+            ASSERT_EQ (output[c][static_cast<size_t> (i)], expected) << i;
+        }
+}
+
+// While blocks come in mono, the right ring takes silence: when stereo blocks return, the right
+// channel does not replay what its ring held from before.
+TEST (CompressorLookAhead, AChannelMissingFromABlockComesBackSilentNotOld)
+{
+    Stage stage (1, false); // 240 samples
+    auto runBlock = [&stage] (int channels, float value) {
+        juce::AudioBuffer<float> buffer (channels, 300);
+        for (int channel = 0; channel < channels; ++channel)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (channel), value, 300);
+        juce::dsp::AudioBlock<float> block (buffer);
+        processCompressorStage (stage.compressor, stage.lookAhead, false, channels, 300, buffer, block);
+        return buffer;
+    };
+
+    runBlock (2, 0.5f);
+    runBlock (2, 0.5f);
+    runBlock (1, 0.25f);
+    runBlock (1, 0.25f);
+    const auto output = runBlock (2, 0.125f);
+
+    for (int i = 0; i < 300; ++i)
+    {
+        ASSERT_EQ (output.getSample (0, i), i < 240 ? 0.25f : 0.125f) << i;
+        ASSERT_EQ (output.getSample (1, i), i < 240 ? 0.0f : 0.125f) << i;
+    }
+}
+
 TEST (CompressorLookAhead, ProcessingAllocatesNothing)
 {
     const auto input = transient (100, 2048);
