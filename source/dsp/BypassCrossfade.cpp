@@ -75,6 +75,7 @@ void BypassCrossfade::runSteady (juce::AudioBuffer<float>& buffer, int numSample
                 buffer.setSample (channel, i, currentDelay == 0 ? dry : delayLine.getSample (channel, readPos));
         }
 
+        clearMissingChannels (channels);
         writePos = (writePos + 1) % length;
     }
 }
@@ -107,6 +108,15 @@ void BypassCrossfade::runFading (juce::AudioBuffer<float>& buffer, int numSample
             buffer.setSample (channel, i, out);
         }
 
+        clearMissingChannels (channels);
         writePos = (writePos + 1) % length;
     }
+}
+
+// A channel the block does not carry enters the delay line as silence, so that a later block with
+// that channel does not read old audio from it.
+void BypassCrossfade::clearMissingChannels (int channels) noexcept
+{
+    for (int channel = channels; channel < numChannels; ++channel)
+        delayLine.setSample (channel, writePos, 0.0f);
 }

@@ -33,4 +33,5 @@ struct BypassCrossfade
 private:
     void runSteady (juce::AudioBuffer<float>& buffer, int numSamples, int channels, bool dryOut) noexcept;
     void runFading (juce::AudioBuffer<float>& buffer, int numSamples, int channels, float target, int delay) noexcept;
+    void clearMissingChannels (int channels) noexcept;
 };

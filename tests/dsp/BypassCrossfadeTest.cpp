@@ -104,6 +104,36 @@ TEST (BypassCrossfade, BlockLongerThanPreparedGrowsTheDryCopy)
     EXPECT_EQ (output[63], -(63.0f * 0.001f));
 }
 
+// A host may hand over a mono block to a stereo dry path: while it does, the missing channel's
+// dry signal is silence, so a later stereo block does not bring back older audio from it.
+TEST (BypassCrossfade, AChannelMissingFromABlockComesBackSilentNotOld)
+{
+    BypassCrossfade fade;
+    fade.prepare (2, 300, 256, rate, 100); // a delay line shorter than two blocks, so it wraps
+    fade.fadePos = 1.0f; // steady bypass
+
+    auto runBlock = [&fade] (int channels, float value) {
+        juce::AudioBuffer<float> buffer (channels, 256);
+        for (int channel = 0; channel < channels; ++channel)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (channel), value, 256);
+        fade.captureDry (buffer, 256);
+        fade.process (buffer, 256, true);
+        return buffer;
+    };
+
+    runBlock (2, 0.5f);
+    runBlock (2, 0.5f); // the delay line holds 0.5 on both channels
+    runBlock (1, 0.25f);
+    runBlock (1, 0.25f); // ...and now 0.25 on the left only
+    const auto output = runBlock (2, 0.125f);
+
+    for (int i = 0; i < 256; ++i)
+    {
+        ASSERT_EQ (output.getSample (0, i), i < 100 ? 0.25f : 0.125f) << i;
+        ASSERT_EQ (output.getSample (1, i), i < 100 ? 0.0f : 0.125f) << i;
+    }
+}
+
 TEST (BypassCrossfade, UnpreparedDoesNothing)
 {
     BypassCrossfade fade;
