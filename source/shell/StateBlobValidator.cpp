@@ -108,12 +108,14 @@ private:
     std::size_t offset = 0;
 };
 
-// One value in juce::var's binary format, as var::readFromStream consumes it.
+// One value in juce::var's binary format, as var::readFromStream consumes it. Data that ends
+// where a value is due is refused: JUCE would read an empty value there, and a parameter given
+// one takes 0 rather than its saved value (a state cut right after a "value" name).
 bool walkValue (ByteCursor& cursor, int arrayDepth) noexcept
 {
     std::int64_t numBytes = 0;
 
-    if (! cursor.readCompressedInt (numBytes) || numBytes < 0)
+    if (cursor.exhausted() || ! cursor.readCompressedInt (numBytes) || numBytes < 0)
         return false;
 
     if (numBytes == 0)

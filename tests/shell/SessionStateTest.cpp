@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <random>
+#include <string_view>
 
 namespace
 {
@@ -180,6 +181,7 @@ const RejectedCase rejectedCases[] {
     { "empty child type", [] { return rootWithProperties (0).count (1).emptyNode (""); } },
     { "data ends where a child is due", [] { return rootWithProperties (0).count (2).emptyNode ("PARAM"); } },
     { "data ends where a property name is due", [] { return rootWithProperties (2).name ("a").count (0); } },
+    { "data ends where a value is due", [] { return rootWithProperties (1).name ("a"); } },
     { "overlong property name", [] { auto b = rootWithProperties (1); return b.name (std::string (257, 'x')).count (0).count (0); } },
     { "too many properties in the tree", [] {
           StateBlobBuilder b;
@@ -244,6 +246,24 @@ TEST_F (SessionStateTest, RejectedBlobsLogOnceAndChangeNothing)
         EXPECT_EQ (logger.lines[0], "MirovelChannel: Session state rejected: malformed or unsafe plugin state.");
         EXPECT_TRUE (Snapshot (processor) == before);
     }
+}
+
+// A saved state cut right after its last "value" name: JUCE's reader would give that parameter
+// an empty value, that is 0, instead of what was saved. It is turned away whole.
+TEST_F (SessionStateTest, StateCutWhereAValueIsDueIsRejected)
+{
+    const auto saved = saveState (processor);
+    const Snapshot before (processor);
+
+    const std::string_view bytes (static_cast<const char*> (saved.getData()), saved.getSize());
+    const std::string_view valueName ("value", 6); // with its terminating zero
+    const auto lastValue = bytes.rfind (valueName);
+    ASSERT_NE (lastValue, std::string_view::npos);
+
+    processor.setStateInformation (bytes.data(), static_cast<int> (lastValue + valueName.size()));
+
+    EXPECT_EQ (logger.lines.size(), 1);
+    EXPECT_TRUE (Snapshot (processor) == before);
 }
 
 TEST_F (SessionStateTest, NullDataIsRejected)
