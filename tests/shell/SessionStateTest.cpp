@@ -182,6 +182,10 @@ const RejectedCase rejectedCases[] {
     { "data ends where a child is due", [] { return rootWithProperties (0).count (2).emptyNode ("PARAM"); } },
     { "data ends where a property name is due", [] { return rootWithProperties (2).name ("a").count (0); } },
     { "data ends where a value is due", [] { return rootWithProperties (1).name ("a"); } },
+    { "ill-formed UTF-8 in a property name", [] { return rootWithProperties (1).name ("va\xf0ue").doubleValue (1.0).count (0); } },
+    { "overlong UTF-8 in a node type", [] { return rootWithProperties (0).count (1).emptyNode ("PAR\xc1\x81M"); } },
+    { "ill-formed UTF-8 in a string value", [] { auto b = rootWithProperties (1); return b.name ("s").stringValue ("a\x80" "b").count (0); } },
+    { "string value ending in a lead byte", [] { auto b = rootWithProperties (1); return b.name ("s").count (3).byte (5).byte ('a').byte (0xe2).count (0); } },
     { "overlong property name", [] { auto b = rootWithProperties (1); return b.name (std::string (257, 'x')).count (0).count (0); } },
     { "too many properties in the tree", [] {
           StateBlobBuilder b;
@@ -368,6 +372,35 @@ TEST_F (SessionStateTest, OnlyParamChildrenBindToParameters)
     EXPECT_FLOAT_EQ (inputGain->convertFrom0to1 (inputGain->getValue()), 6.0f);
     EXPECT_FLOAT_EQ (outputGain->getValue(), outputGain->getDefaultValue());
     EXPECT_EQ (stWidth->getValue(), widthBefore);
+}
+
+// A damaged state the walk accepts must restore into something that saves as a readable state
+// again: with ill-formed UTF-8 in a name, JUCE used to write back a state that no longer read,
+// so every later save of the session was lost.
+TEST_F (SessionStateTest, AnAcceptedDamagedStateSavesAStateThatReadsBack)
+{
+    const auto original = saveState (processor);
+
+    for (size_t at = 0; at < original.getSize(); ++at)
+    {
+        for (const std::uint8_t flip : { 0x80, 0xc0 })
+        {
+            juce::MemoryBlock damaged (original);
+            static_cast<std::uint8_t*> (damaged.getData())[at] ^= flip;
+
+            MirovelChannelProcessor restored;
+            if (! SessionState::restore (restored.apvts, { restored.compactView, restored.uiScalePct }, damaged.getData(),
+                                         static_cast<int> (damaged.getSize())))
+                continue;
+
+            const auto resaved = saveState (restored);
+            MirovelChannelProcessor again;
+            ASSERT_TRUE (SessionState::restore (again.apvts, { again.compactView, again.uiScalePct }, resaved.getData(),
+                                                static_cast<int> (resaved.getSize())))
+                << "byte " << at << " ^ " << static_cast<int> (flip);
+            ASSERT_EQ (parameterValues (again), parameterValues (restored)) << "byte " << at << " ^ " << static_cast<int> (flip);
+        }
+    }
 }
 
 // Mutated real states: whatever the walk accepts, JUCE's reader reads with exactly the bytes the
