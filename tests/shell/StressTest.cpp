@@ -237,7 +237,7 @@ private:
         announcedBlock = announced;
         preparedChannels = channels;
         dryHistory.reset (channels);
-        filterInputPeak = 0.0;
+        filterState.reset();
     }
 
     void processRandomBlock()
@@ -272,22 +272,12 @@ private:
         return s;
     }
 
-    // The stage gains of this block. A filter that was switched off keeps its state and resumes
-    // from it, so a filter switched back on may first ring out whatever it held: up to the
-    // loudest the input trim has made the signal since the last prepare (the filters run right
-    // after the trim).
     stress::StageGains stageGainsOfThisBlock()
     {
         auto gains = stress::stageGains (currentGainSettings());
-        const auto hpfOn = harness.get (ParamIds::hpfFreq) > 20.5f;
-        const auto lpfOn = harness.get (ParamIds::lpfFreq) < 19500.0f;
-        const auto switchedOn = (hpfOn && ! hpfWasOn) || (lpfOn && ! lpfWasOn);
-
-        hpfWasOn = hpfOn;
-        lpfWasOn = lpfOn;
-        filterInputPeak = std::max (filterInputPeak, gains.trim);
-        if (switchedOn)
-            gains.trim = filterInputPeak;
+        gains.trim = filterState.trimGain (gains.trim, stress::FilterStateBound::highPassCutoff (harness.get (ParamIds::hpfFreq), preparedRate),
+                                           stress::FilterStateBound::lowPassCutoff (harness.get (ParamIds::lpfFreq), preparedRate),
+                                           preparedRate);
         return gains;
     }
 
@@ -624,8 +614,7 @@ private:
     int preparedChannels = 2;
 
     stress::RecentGainBound recentGain;
-    double filterInputPeak = 0.0;
-    bool hpfWasOn = false, lpfWasOn = false;
+    stress::FilterStateBound filterState;
     DryHistory dryHistory;
 
     int step = 0;

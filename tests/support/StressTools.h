@@ -254,6 +254,47 @@ inline StageGains stageGains (const GainSettings& s)
     return gains;
 }
 
+// The high- and low-pass filters keep their state while switched off and when their cutoff
+// moves, and go on from it. JUCE's state-variable filter holds up to its input times
+// g = tan(pi fc / fs) in that state (over 30 for a low-pass near Nyquist at 22.05 kHz), so a
+// filter switched on, or one whose cutoff moved, may first ring out up to the loudest signal it
+// took since the last prepare times 1 + g. Gives the gain to count for the input trim, the stage
+// that feeds the filters.
+class FilterStateBound
+{
+public:
+    void reset() { *this = {}; }
+
+    // Cutoffs in Hz as the block driver sets them (0 when that filter is off).
+    double trimGain (double trim, double hpfCutoff, double lpfCutoff, double sampleRate)
+    {
+        auto g = [sampleRate] (double cutoff) {
+            return cutoff > 0.0 && sampleRate > 0.0 ? std::tan (juce::MathConstants<double>::pi * cutoff / sampleRate) : 0.0;
+        };
+
+        const auto moved = (hpfCutoff > 0.0 && hpfCutoff != lastHpf) || (lpfCutoff > 0.0 && lpfCutoff != lastLpf);
+        lastHpf = hpfCutoff;
+        lastLpf = lpfCutoff;
+        stateGain = std::max ({ stateGain, 1.0 + g (hpfCutoff), 1.0 + g (lpfCutoff) });
+        inputPeak = std::max (inputPeak, trim);
+        return moved ? std::max (trim, inputPeak * stateGain) : trim;
+    }
+
+    // The cutoffs the block driver sets from the parameters: 0 when off.
+    static double highPassCutoff (float hpfFreq, double sampleRate)
+    {
+        return hpfFreq > 20.5f ? std::clamp (std::min (static_cast<double> (hpfFreq), 0.49 * sampleRate), 10.0, 1000.0) : 0.0;
+    }
+
+    static double lowPassCutoff (float lpfFreq, double sampleRate)
+    {
+        return lpfFreq < 19500.0f ? std::clamp (std::min (static_cast<double> (lpfFreq), 0.49 * sampleRate), 1000.0, 22000.0) : 0.0;
+    }
+
+private:
+    double inputPeak = 0.0, stateGain = 1.0, lastHpf = 0.0, lastLpf = 0.0;
+};
+
 // The largest value pushed for the block just pushed and the `window` samples before it (an
 // entry stays until `window` samples have followed it, however long the new block is). Gain
 // changes ramp and signals linger in delay lines, so a block's bound is the worst configuration
