@@ -219,6 +219,7 @@ private:
         s.monoMakerOn = plainValue ("Mono Maker", valueOf ("Mono Maker")) > 20.5f;
         s.bloomMode = static_cast<int> (std::lround (2.0f * valueOf ("Bloom")));
         s.bloomSatin = isOn ("Bloom Engine");
+        s.compPreEq = isOn ("Comp Pre-EQ");
 
         auto gains = stress::stageGains (s);
         gains.trim = filterState.trimGain (gains.trim,

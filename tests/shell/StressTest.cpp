@@ -155,8 +155,9 @@ public:
     std::string summary() const
     {
         std::string text = std::to_string (step) + " steps, " + std::to_string (blocks) + " blocks, "
-                           + std::to_string (samples) + " samples; largest output / nominal gain "
-                           + std::to_string (largestRatio) + "; actions:";
+                           + std::to_string (samples) + " samples (" + std::to_string (allocationChecks)
+                           + " blocks within the announced size, " + std::to_string (bypassChecks)
+                           + " in settled bypass); largest output / nominal gain " + std::to_string (largestRatio) + "; actions:";
         for (const auto& [name, count] : actionCounts)
             text += " " + name + " " + std::to_string (count);
         return text;
@@ -269,6 +270,7 @@ private:
         s.monoMakerOn = harness.get (ParamIds::monoMakerHz) > 20.5f;
         s.bloomMode = static_cast<int> (harness.get (ParamIds::bloomMode) + 0.5f);
         s.bloomSatin = harness.get (ParamIds::bloomEngine) > 0.5f;
+        s.compPreEq = harness.get (ParamIds::compPreEq) > 0.5f;
         return s;
     }
 
@@ -316,7 +318,10 @@ private:
                              + " Hz, announced " + std::to_string (preparedChannels) + " x " + std::to_string (announcedBlock);
 
         if (numSamples <= announcedBlock)
+        {
+            ++allocationChecks;
             expect (allocations == 0, context + ": " + std::to_string (allocations) + " allocations");
+        }
 
         checkOutput (block, context);
         checkLatencyBookkeeping (context);
@@ -324,7 +329,10 @@ private:
         const auto steadyDryAfter = bypass.fadePos == 1.0f && bypass.currentDelay == delayBefore
                                     && bypass.currentDelay == bypass.targetDelay;
         if (steadyDryBefore && steadyDryAfter)
+        {
+            ++bypassChecks;
             checkBypassIsDelayedInput (block, blockStart, bypass.currentDelay, context);
+        }
     }
 
     void checkOutput (const juce::AudioBuffer<float>& block, const std::string& context)
@@ -619,7 +627,7 @@ private:
 
     int step = 0;
     int failures = 0;
-    std::int64_t blocks = 0, samples = 0;
+    std::int64_t blocks = 0, samples = 0, allocationChecks = 0, bypassChecks = 0;
     double largestRatio = 0.0;
     std::map<std::string, int> actionCounts;
     std::deque<std::string> journal;

@@ -211,6 +211,7 @@ struct GainSettings
     bool monoMakerOn = false;
     int bloomMode = 0; // 0 Off, 1 Air, 2 Body
     bool bloomSatin = false;
+    bool compPreEq = false;
 };
 
 // The largest gain each stage of a configuration can apply to a signal: the input trim, the
@@ -229,6 +230,7 @@ struct StageGains
     double trim = 1.0, compressor = 1.0, equaliser = 1.0, width = 1.0, output = 1.0;
     int bloomMode = 0;
     bool bloomSatin = false;
+    bool compPreEq = false;
 
     static double colour (int mode, bool satin, double inputPeak)
     {
@@ -251,6 +253,7 @@ inline StageGains stageGains (const GainSettings& s)
     gains.output = s.outputGainDb <= -59.5f ? 0.0 : dbToGain (s.outputGainDb);
     gains.bloomMode = s.bloomMode;
     gains.bloomSatin = s.bloomSatin;
+    gains.compPreEq = s.compPreEq;
     return gains;
 }
 
@@ -331,6 +334,10 @@ private:
 // The largest gain the chain can have applied to the signals that reach the output now: each
 // stage's largest gain of the recent past, multiplied, since gains ramp (trims over 20 ms) or jump
 // (makeup) while the signal that earlier gains shaped still sits in delay lines and filters.
+//
+// The compressor's look-ahead ring sits in the compressor stage, so when `compPreEq` moves that
+// stage from after the equaliser to before it, the equalised audio still in the ring goes through
+// the equaliser a second time: its gain counts twice while a change of order is recent.
 class RecentGainBound
 {
 public:
@@ -339,7 +346,9 @@ public:
         trim.push (gains.trim, numSamples, window);
         compressor.push (gains.compressor, numSamples, window);
         equaliser.push (gains.equaliser, numSamples, window);
-        const auto beforeColour = trim.get() * compressor.get() * equaliser.get();
+        orderChanged.push (gains.compPreEq != lastPreEq ? 1.0 : 0.0, numSamples, window);
+        lastPreEq = gains.compPreEq;
+        const auto beforeColour = trim.get() * compressor.get() * equaliserGain();
         colour.push (StageGains::colour (gains.bloomMode, gains.bloomSatin, beforeColour), numSamples, window);
         width.push (gains.width, numSamples, window);
         output.push (gains.output, numSamples, window);
@@ -348,10 +357,16 @@ public:
 
     double get() const
     {
-        return trim.get() * compressor.get() * equaliser.get() * colour.get() * width.get() * output.get();
+        return trim.get() * compressor.get() * equaliserGain() * colour.get() * width.get() * output.get();
     }
 
 private:
-    RecentMaximum trim, compressor, equaliser, colour, width, output;
+    double equaliserGain() const
+    {
+        return orderChanged.get() > 0.0 ? equaliser.get() * equaliser.get() : equaliser.get();
+    }
+
+    RecentMaximum trim, compressor, equaliser, orderChanged, colour, width, output;
+    bool lastPreEq = false;
 };
 } // namespace stress
