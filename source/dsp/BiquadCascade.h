@@ -52,13 +52,16 @@ public:
     std::span<const BiquadSection> getSections() const noexcept { return { table, static_cast<std::size_t> (numSections) }; }
     int getNumSections() const noexcept { return numSections; }
 
-private:
     struct State
     {
         double s1 = 0.0;
         double s2 = 0.0;
     };
 
+    // The running states of one section, for passes that run cascades side by side.
+    State& getState (int section) noexcept { return states[static_cast<std::size_t> (section)]; }
+
+private:
     const BiquadSection* table = nullptr;
     int numSections = 0;
     std::array<State, maxSections> states {};

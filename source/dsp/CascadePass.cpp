@@ -1,29 +1,150 @@
 #include "dsp/CascadePass.h"
 
+#include "dsp/DoublePair.h"
+
 #include <algorithm>
+#include <type_traits>
+
+namespace
+{
+// One cascade of `Sections` sections per channel, with the states in registers for the block; with
+// `Stereo` both channels run side by side in the two lanes of a DoublePair (the same operations, in
+// the same order, as BiquadCascade::processSample on each channel).
+template <int Sections, bool Stereo>
+void runCascades (float* const* samples, std::size_t numSamples, BiquadCascade* const* cascades, FractionalDelay* const* delays) noexcept
+{
+    using V = std::conditional_t<Stereo, DoublePair, double>;
+    const auto sections = cascades[0]->getSections();
+    const auto stateOf = [&] (int section, double BiquadCascade::State::* member) -> V
+    {
+        if constexpr (Stereo)
+            return V (cascades[0]->getState (section).*member, cascades[1]->getState (section).*member);
+        else
+            return cascades[0]->getState (section).*member;
+    };
+
+    constexpr auto count = static_cast<std::size_t> (Sections);
+    V b0[count], b1[count], b2[count], a1[count], a2[count], s1[count], s2[count];
+    for (int i = 0; i < Sections; ++i)
+    {
+        const auto& c = sections[static_cast<std::size_t> (i)];
+        b0[i] = V (c.b0);
+        b1[i] = V (c.b1);
+        b2[i] = V (c.b2);
+        a1[i] = V (c.a1);
+        a2[i] = V (c.a2);
+        s1[i] = stateOf (i, &BiquadCascade::State::s1);
+        s2[i] = stateOf (i, &BiquadCascade::State::s2);
+    }
+
+    for (std::size_t n = 0; n < numSamples; ++n)
+    {
+        V x;
+        if constexpr (Stereo)
+            x = DoublePair::fromFloats (samples[0][n], samples[1][n]);
+        else
+            x = samples[0][n];
+
+        for (int i = 0; i < Sections; ++i)
+        {
+            const V y = b0[i] * x + s1[i];
+            s1[i] = b1[i] * x - a1[i] * y + s2[i];
+            s2[i] = b2[i] * x - a2[i] * y;
+            x = y;
+        }
+
+        if constexpr (Stereo)
+        {
+            if (delays != nullptr)
+            {
+                samples[0][n] = static_cast<float> (delays[0]->processSample (x.lane0()));
+                samples[1][n] = static_cast<float> (delays[1]->processSample (x.lane1()));
+            }
+            else
+            {
+                x.storeFloats (samples[0] + n, samples[1] + n);
+            }
+        }
+        else
+        {
+            samples[0][n] = static_cast<float> (delays != nullptr ? delays[0]->processSample (x) : x);
+        }
+    }
+
+    for (int i = 0; i < Sections; ++i)
+        for (int ch = 0; ch < (Stereo ? 2 : 1); ++ch)
+        {
+            auto& state = cascades[ch]->getState (i);
+            if constexpr (Stereo)
+            {
+                state.s1 = ch == 0 ? s1[i].lane0() : s1[i].lane1();
+                state.s2 = ch == 0 ? s2[i].lane0() : s2[i].lane1();
+            }
+            else
+            {
+                state.s1 = s1[i];
+                state.s2 = s2[i];
+            }
+        }
+}
+
+// Any other section count, one channel at a time.
+void runCascadeGeneric (float* samples, std::size_t numSamples, BiquadCascade& cascade, FractionalDelay* delay) noexcept
+{
+    for (std::size_t i = 0; i < numSamples; ++i)
+    {
+        double y = cascade.processSample (samples[i]);
+        if (delay != nullptr)
+            y = delay->processSample (y);
+        samples[i] = static_cast<float> (y);
+    }
+}
+
+template <bool Stereo>
+bool runFixed (int sections, float* const* samples, std::size_t numSamples, BiquadCascade* const* cascades, FractionalDelay* const* delays) noexcept
+{
+    switch (sections)
+    {
+        case 6: runCascades<6, Stereo> (samples, numSamples, cascades, delays); return true;
+        case 7: runCascades<7, Stereo> (samples, numSamples, cascades, delays); return true;
+        default: return false;
+    }
+}
+} // namespace
 
 void applyCascadePass (const juce::dsp::AudioBlock<float>& block, std::span<BiquadCascade> cascades,
                        std::span<FractionalDelay> alignment) noexcept
 {
     const auto numChannels = std::min ({ block.getNumChannels(), cascades.size(), std::size_t { 2 } });
     const auto numSamples = block.getNumSamples();
+    if (numChannels == 0)
+        return;
+
+    float* samples[2] = { block.getChannelPointer (0), block.getChannelPointer (numChannels - 1) };
+    BiquadCascade* cascadePointers[2] = { &cascades[0], &cascades[numChannels - 1] };
+    FractionalDelay* delayPointers[2] = { alignment.size() > 0 ? &alignment[0] : nullptr,
+                                          alignment.size() >= numChannels ? &alignment[numChannels - 1] : nullptr };
+    const bool delayed = alignment.size() >= numChannels;
+    const int sections = cascades[0].getNumSections();
+
+    const bool sameTables = numChannels == 2 && cascades[1].getSections().data() == cascades[0].getSections().data()
+                            && cascades[1].getNumSections() == sections;
+    bool done = false;
+    if (sameTables)
+        done = runFixed<true> (sections, samples, numSamples, cascadePointers, delayed ? delayPointers : nullptr);
+
+    if (! done)
+        for (std::size_t ch = 0; ch < numChannels; ++ch)
+        {
+            FractionalDelay* delay = ch < alignment.size() ? &alignment[ch] : nullptr;
+            if (! runFixed<false> (cascades[ch].getNumSections(), samples + ch, numSamples, cascadePointers + ch, delay != nullptr ? &delay : nullptr))
+                runCascadeGeneric (samples[ch], numSamples, cascades[ch], delay);
+        }
 
     for (std::size_t ch = 0; ch < numChannels; ++ch)
     {
-        float* samples = block.getChannelPointer (ch);
-        auto& cascade = cascades[ch];
-        FractionalDelay* delay = ch < alignment.size() ? &alignment[ch] : nullptr;
-
-        for (std::size_t i = 0; i < numSamples; ++i)
-        {
-            double y = cascade.processSample (samples[i]);
-            if (delay != nullptr)
-                y = delay->processSample (y);
-            samples[i] = static_cast<float> (y);
-        }
-
-        cascade.resetIfNotFinite();
-        if (delay != nullptr)
-            delay->resetIfNotFinite();
+        cascades[ch].resetIfNotFinite();
+        if (ch < alignment.size())
+            alignment[ch].resetIfNotFinite();
     }
 }
