@@ -1,5 +1,7 @@
 #include "dsp/ChannelEq.h"
 
+#include "dsp/DoublePair.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -126,16 +128,108 @@ bool ChannelEq::stateIsFinite() const noexcept
     return true;
 }
 
-void ChannelEq::process (const juce::dsp::AudioBlock<float>& block) noexcept
+bool ChannelEq::glideSettled (std::size_t channels, std::size_t count) const noexcept
 {
-    if (! stateIsFinite())
-        reset();
+    for (std::size_t a = 0; a < count; ++a)
+        for (std::size_t c = 0; c < channels; ++c)
+        {
+            const auto& s = sections[static_cast<std::size_t> (activeSections[a])][c];
+            const double g = s.smoothing;
+            for (std::size_t i = 0; i < 5; ++i)
+                if ((1.0 - g) * s.target[i] + g * s.current[i] != s.current[i])
+                    return false;
+        }
+    return true;
+}
 
-    const auto channels = std::min (static_cast<std::size_t> (numChannels), block.getNumChannels());
+// The active sections for one channel (MonoLane) or two side by side (BothLanes), sample by
+// sample, each section's output rounded to float as it goes on; with `Glide` every coefficient
+// first takes one step of its one-pole toward the target. Coefficients and states are gathered
+// into locals for the block and written back at its end.
+template <std::size_t Count, bool Glide, typename L>
+void ChannelEq::runSections (float* const* samples, std::size_t numSamples) noexcept
+{
+    using V = typename L::V;
+    const auto gather = [&] (std::size_t a, auto&& value) -> V
+    {
+        auto& left = sections[static_cast<std::size_t> (activeSections[a])][0];
+        if constexpr (L::count == 2)
+            return V (value (left), value (sections[static_cast<std::size_t> (activeSections[a])][1]));
+        else
+            return value (left);
+    };
+
+    V current[Count][5], target[Count][5], keep[Count], move[Count], s1[Count], s2[Count];
+    for (std::size_t a = 0; a < Count; ++a)
+    {
+        for (std::size_t i = 0; i < 5; ++i)
+        {
+            current[a][i] = gather (a, [i] (const EqSectionState& s) { return s.current[i]; });
+            target[a][i] = gather (a, [i] (const EqSectionState& s) { return s.target[i]; });
+        }
+        keep[a] = gather (a, [] (const EqSectionState& s) { return s.smoothing; });
+        move[a] = gather (a, [] (const EqSectionState& s) { return 1.0 - s.smoothing; });
+        s1[a] = gather (a, [] (const EqSectionState& s) { return s.s1; });
+        s2[a] = gather (a, [] (const EqSectionState& s) { return s.s2; });
+    }
+
+    for (std::size_t n = 0; n < numSamples; ++n)
+    {
+        V x = L::loadInput (samples, n);
+        for (std::size_t a = 0; a < Count; ++a)
+        {
+            auto& c = current[a];
+            if constexpr (Glide)
+                for (std::size_t i = 0; i < 5; ++i)
+                    c[i] = move[a] * target[a][i] + keep[a] * c[i];
+
+            // Transposed direct form II.
+            const V y = c[0] * x + s1[a];
+            s1[a] = c[1] * x - c[3] * y + s2[a];
+            s2[a] = c[2] * x - c[4] * y;
+            x = lanes::roundToFloat (y);
+        }
+        L::storeOutput (samples, n, x);
+    }
+
+    const auto scatter = [&] (std::size_t a, V value, double EqSectionState::* member)
+    {
+        auto& section = sections[static_cast<std::size_t> (activeSections[a])];
+        if constexpr (L::count == 2)
+        {
+            section[0].*member = value.lane0();
+            section[1].*member = value.lane1();
+        }
+        else
+        {
+            section[0].*member = value;
+        }
+    };
+    for (std::size_t a = 0; a < Count; ++a)
+    {
+        scatter (a, s1[a], &EqSectionState::s1);
+        scatter (a, s2[a], &EqSectionState::s2);
+        if constexpr (Glide)
+            for (std::size_t i = 0; i < 5; ++i)
+            {
+                auto& section = sections[static_cast<std::size_t> (activeSections[a])];
+                if constexpr (L::count == 2)
+                {
+                    section[0].current[i] = current[a][i].lane0();
+                    section[1].current[i] = current[a][i].lane1();
+                }
+                else
+                {
+                    section[0].current[i] = current[a][i];
+                }
+            }
+    }
+}
+
+// Any other number of active sections (the layouts give 9 or 15), one channel after the other.
+void ChannelEq::runSectionsAnyCount (const juce::dsp::AudioBlock<float>& block, std::size_t channels, std::size_t count) noexcept
+{
     const auto numSamples = block.getNumSamples();
-    const auto* active = activeSections.data();
-    const auto count = static_cast<std::size_t> (std::clamp<std::int64_t> (activeCount, 0, eqNumSections));
-
     for (std::size_t c = 0; c < channels; ++c)
     {
         float* samples = block.getChannelPointer (c);
@@ -144,12 +238,11 @@ void ChannelEq::process (const juce::dsp::AudioBlock<float>& block) noexcept
             float x = samples[n];
             for (std::size_t a = 0; a < count; ++a)
             {
-                auto& s = sections[static_cast<std::size_t> (active[a])][c];
+                auto& s = sections[static_cast<std::size_t> (activeSections[a])][c];
                 const double g = s.smoothing;
                 for (std::size_t i = 0; i < 5; ++i)
                     s.current[i] = (1.0 - g) * s.target[i] + g * s.current[i];
 
-                // Transposed direct form II.
                 const double d = x;
                 const double y = s.current[0] * d + s.s1;
                 s.s1 = s.current[1] * d - s.current[3] * y + s.s2;
@@ -159,6 +252,41 @@ void ChannelEq::process (const juce::dsp::AudioBlock<float>& block) noexcept
             samples[n] = x;
         }
     }
+}
+
+void ChannelEq::process (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    if (! stateIsFinite())
+        reset();
+
+    const auto channels = std::min (static_cast<std::size_t> (numChannels), block.getNumChannels());
+    const auto count = static_cast<std::size_t> (std::clamp<std::int64_t> (activeCount, 0, eqNumSections));
+    if (channels == 0)
+        return;
+
+    float* samples[2] = { block.getChannelPointer (0), block.getChannelPointer (channels - 1) };
+    const auto numSamples = block.getNumSamples();
+    const bool glide = ! glideSettled (channels, count);
+
+    const auto run = [&] (auto lanes)
+    {
+        using L = decltype (lanes);
+        switch (count)
+        {
+            case 9:
+                glide ? runSections<9, true, L> (samples, numSamples) : runSections<9, false, L> (samples, numSamples);
+                return true;
+            case 15:
+                glide ? runSections<15, true, L> (samples, numSamples) : runSections<15, false, L> (samples, numSamples);
+                return true;
+            default:
+                return false;
+        }
+    };
+
+    const bool done = channels == 2 ? run (BothLanes {}) : run (MonoLane {});
+    if (! done)
+        runSectionsAnyCount (block, channels, count);
 }
 
 void processEqStage (ChannelEq& eq, bool& eqWasOn, bool eqOn, const juce::dsp::AudioBlock<float>& block) noexcept

@@ -75,6 +75,14 @@ struct ChannelEq
 private:
     bool stateIsFinite() const noexcept;
 
+    // True when no active section's coefficients would move in the next glide step: the glide has
+    // reached its fixed point, so running it changes nothing until the next design.
+    bool glideSettled (std::size_t channels, std::size_t count) const noexcept;
+
+    template <std::size_t Count, bool Glide, typename L>
+    void runSections (float* const* samples, std::size_t numSamples) noexcept;
+    void runSectionsAnyCount (const juce::dsp::AudioBlock<float>& block, std::size_t channels, std::size_t count) noexcept;
+
     std::uint64_t redesignCount = 0;
 };
 
