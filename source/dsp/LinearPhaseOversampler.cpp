@@ -1,5 +1,6 @@
 #include "dsp/LinearPhaseOversampler.h"
 
+#include "dsp/DoublePair.h"
 #include "dsp/LinearPhaseFirTables.h"
 
 #include <algorithm>
@@ -11,12 +12,67 @@ std::size_t toSize (int n) noexcept
     return static_cast<std::size_t> (n);
 }
 
-double sumOfTaps (const double* history, const auto& taps) noexcept
+// Outputs y[j] = sum over the taps k, in list order, of c_k x[step j - back_k], for j < count, of
+// one or two lanes; x and y are lane-interleaved (x points at lane 0 of sample 0), y[j] is
+// written, times `gain`, at out + 2 outputStride j. Four outputs share each pass over the taps.
+template <typename L>
+void filterOutputs (const double* x, int step, const int* offsets, const double* coefficientPairs, int numTaps,
+                    double* out, int outputStride, double gain, int count) noexcept
 {
-    double sum = 0.0;
-    for (const auto& tap : taps)
-        sum += tap.coefficient * history[-tap.back];
-    return sum;
+    using V = typename L::V;
+    const V scale (gain);
+    int j = 0;
+    for (; j + 4 <= count; j += 4)
+    {
+        const double* at = x + 2 * step * j;
+        V s0 (0.0), s1 (0.0), s2 (0.0), s3 (0.0);
+        for (int k = 0; k < numTaps; ++k)
+        {
+            const V c = L::load (coefficientPairs + 2 * k);
+            const double* p = at - offsets[k];
+            s0 = s0 + c * L::load (p);
+            s1 = s1 + c * L::load (p + 2 * step);
+            s2 = s2 + c * L::load (p + 4 * step);
+            s3 = s3 + c * L::load (p + 6 * step);
+        }
+        double* o = out + 2 * outputStride * j;
+        L::store (o, scale * s0);
+        L::store (o + 2 * outputStride, scale * s1);
+        L::store (o + 4 * outputStride, scale * s2);
+        L::store (o + 6 * outputStride, scale * s3);
+    }
+    for (; j < count; ++j)
+    {
+        const double* at = x + 2 * step * j;
+        V sum (0.0);
+        for (int k = 0; k < numTaps; ++k)
+            sum = sum + L::load (coefficientPairs + 2 * k) * L::load (at - offsets[k]);
+        L::store (out + 2 * outputStride * j, scale * sum);
+    }
+}
+
+// Moves the newest `keep` values (ending at `end`) of each processed lane to the front of a
+// history; a mono block leaves lane 1 as it was.
+template <typename L>
+void keepNewest (std::vector<double>& history, int end, int keep) noexcept
+{
+    double* h = history.data();
+    if constexpr (L::count == 2)
+        std::copy (h + 2 * (end - keep), h + 2 * end, h);
+    else
+        for (int i = 0; i < keep; ++i)
+            h[2 * i] = h[2 * (end - keep + i)];
+}
+
+template <typename L>
+void widenInto (double* destination, const float* const* channels, int length) noexcept
+{
+    for (int i = 0; i < length; ++i)
+    {
+        destination[2 * i] = channels[0][i];
+        if constexpr (L::count == 2)
+            destination[2 * i + 1] = channels[1][i];
+    }
 }
 
 // Delay of the round trip through `numStages` stages, in samples of the highest rate.
@@ -31,6 +87,13 @@ int roundTripDelay (int numStages) noexcept
     return sum;
 }
 } // namespace
+
+void LinearPhaseOversampler::TapList::add (int back, double coefficient)
+{
+    offsets.push_back (2 * back);
+    coefficientPairs.push_back (coefficient);
+    coefficientPairs.push_back (coefficient);
+}
 
 LinearPhaseOversampler::LinearPhaseOversampler()
 {
@@ -60,9 +123,7 @@ void LinearPhaseOversampler::prepare (int numChannels, int numStages, int maxBlo
     for (int s = 0; s < maxStages; ++s)
         prepareStage (s);
 
-    for (int ch = 0; ch < maxChannels; ++ch)
-        for (auto& buffer : work[toSize (ch)])
-            buffer.assign (ch < channels ? toSize (maxBlock * factor) : 0, 0.0);
+    work.assign (toSize (2 * maxBlock * factor), 0.0);
 
     output.setSize (channels, maxBlock * factor);
     roundingDelay = roundingDelayForStages (stages);
@@ -77,9 +138,9 @@ void LinearPhaseOversampler::prepareStage (int s)
     stage.coefficients = taps.data();
     stage.numTaps = static_cast<int> (taps.size());
 
-    stage.evenPhase.clear();
-    stage.oddPhase.clear();
-    stage.allTaps.clear();
+    stage.evenPhase = {};
+    stage.oddPhase = {};
+    stage.allTaps = {};
 
     for (int i = 0; i < stage.numTaps; ++i)
     {
@@ -87,30 +148,24 @@ void LinearPhaseOversampler::prepareStage (int s)
         if (c == 0.0)
             continue;
 
-        (i % 2 == 0 ? stage.evenPhase : stage.oddPhase).push_back ({ i / 2, c });
-        stage.allTaps.push_back ({ i, c });
+        (i % 2 == 0 ? stage.evenPhase : stage.oddPhase).add (i / 2, c);
+        stage.allTaps.add (i, c);
     }
 
     const bool used = s < stages;
     const int inputLength = maxBlock << s;   // samples entering the stage's up pass per block
     const int half = (stage.numTaps - 1) / 2;
 
-    for (int ch = 0; ch < maxChannels; ++ch)
-    {
-        const bool active = used && ch < channels;
-        stage.upHistory[toSize (ch)].assign (active ? toSize (inputLength + half) : 0, 0.0);
-        stage.downHistory[toSize (ch)].assign (active ? toSize (2 * inputLength + stage.numTaps - 1) : 0, 0.0);
-    }
+    stage.upHistory.assign (used ? toSize (2 * (inputLength + half)) : 0, 0.0);
+    stage.downHistory.assign (used ? toSize (2 * (2 * inputLength + stage.numTaps - 1)) : 0, 0.0);
 }
 
 void LinearPhaseOversampler::reset() noexcept
 {
     for (auto& stage : stageData)
     {
-        for (auto& history : stage.upHistory)
-            std::fill (history.begin(), history.end(), 0.0);
-        for (auto& history : stage.downHistory)
-            std::fill (history.begin(), history.end(), 0.0);
+        std::fill (stage.upHistory.begin(), stage.upHistory.end(), 0.0);
+        std::fill (stage.downHistory.begin(), stage.downHistory.end(), 0.0);
     }
 
     for (auto& ring : roundingRing)
@@ -125,72 +180,73 @@ juce::dsp::AudioBlock<float> LinearPhaseOversampler::processSamplesUp (const juc
     juce::dsp::AudioBlock<float> upsampled (output);
     upsampled = upsampled.getSubsetChannelBlock (0, toSize (numChannels)).getSubBlock (0, toSize (numSamples * factor));
 
-    if (numSamples == 0)
+    if (numSamples == 0 || numChannels == 0)
         return upsampled;
 
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        auto& buffers = work[toSize (ch)];
-        double* current = buffers[0].data();
-        double* next = buffers[1].data();
-
-        const float* in = input.getChannelPointer (toSize (ch));
-        std::copy (in, in + numSamples, current);
-
-        int length = numSamples;
-        for (int s = 0; s < stages; ++s)
-        {
-            upsampleStage (stageData[toSize (s)], ch, current, next, length);
-            std::swap (current, next);
-            length *= 2;
-        }
-
-        writeUpsampledChannel (ch, current, length);
-    }
+    if (numChannels == 2)
+        runUp<BothLanes> (input, numSamples);
+    else
+        runUp<MonoLane> (input, numSamples);
 
     return upsampled;
 }
 
 // Zero-stuffed convolution in polyphase form: output 2j sees the even taps, output 2j + 1 the odd
-// taps, both over the input samples j, j - 1, ...; the factor 2 restores the passband gain.
-void LinearPhaseOversampler::upsampleStage (Stage& stage, int channel, const double* input, double* out, int length) noexcept
+// taps, both over the input samples j, j - 1, ...; the factor 2 restores the passband gain. Each
+// stage writes straight into the next stage's history; the last one into the work buffer.
+template <typename L>
+void LinearPhaseOversampler::runUp (const juce::dsp::AudioBlock<const float>& input, int numSamples) noexcept
 {
-    auto& history = stage.upHistory[toSize (channel)];
-    const int half = (stage.numTaps - 1) / 2;
-    double* const current = history.data() + half;
+    const float* in[2] = { input.getChannelPointer (0), input.getChannelPointer (L::count - 1) };
+    const auto halfOf = [this] (int s) { return (stageData[toSize (s)].numTaps - 1) / 2; };
 
-    std::copy (input, input + length, current);
+    widenInto<L> (stageData[0].upHistory.data() + 2 * halfOf (0), in, numSamples);
 
-    for (int j = 0; j < length; ++j)
+    int length = numSamples;
+    for (int s = 0; s < stages; ++s)
     {
-        out[2 * j] = 2.0 * sumOfTaps (current + j, stage.evenPhase);
-        out[2 * j + 1] = 2.0 * sumOfTaps (current + j, stage.oddPhase);
+        auto& stage = stageData[toSize (s)];
+        const int half = halfOf (s);
+        const double* current = stage.upHistory.data() + 2 * half;
+        double* out = s + 1 < stages ? stageData[toSize (s + 1)].upHistory.data() + 2 * halfOf (s + 1) : work.data();
+
+        filterOutputs<L> (current, 1, stage.evenPhase.offsets.data(), stage.evenPhase.coefficientPairs.data(),
+                          stage.evenPhase.size(), out, 2, 2.0, length);
+        filterOutputs<L> (current, 1, stage.oddPhase.offsets.data(), stage.oddPhase.coefficientPairs.data(),
+                          stage.oddPhase.size(), out + 2, 2, 2.0, length);
+
+        // Keep the newest h samples for the next block.
+        keepNewest<L> (stage.upHistory, length + half, half);
+        length *= 2;
     }
 
-    // Keep the newest h samples (the end of the part filled by this block) for the next block.
-    std::copy (history.data() + length, history.data() + length + half, history.data());
+    writeUpsampled<L> (work.data(), length);
 }
 
-void LinearPhaseOversampler::writeUpsampledChannel (int channel, const double* samples, int length) noexcept
+template <typename L>
+void LinearPhaseOversampler::writeUpsampled (const double* samples, int length) noexcept
 {
-    float* out = output.getWritePointer (channel);
-
-    if (roundingDelay == 0)
+    for (int ch = 0; ch < L::count; ++ch)
     {
+        float* out = output.getWritePointer (ch);
+        const double* lane = samples + ch;
+
+        if (roundingDelay == 0)
+        {
+            for (int i = 0; i < length; ++i)
+                out[i] = static_cast<float> (lane[2 * i]);
+            continue;
+        }
+
+        auto& ring = roundingRing[toSize (ch)];
+        int& index = roundingIndex[toSize (ch)];
         for (int i = 0; i < length; ++i)
-            out[i] = static_cast<float> (samples[i]);
-        return;
-    }
-
-    auto& ring = roundingRing[toSize (channel)];
-    int& index = roundingIndex[toSize (channel)];
-
-    for (int i = 0; i < length; ++i)
-    {
-        auto& slot = ring[toSize (index)];
-        out[i] = static_cast<float> (slot);
-        slot = samples[i];
-        index = (index + 1) % roundingDelay;
+        {
+            auto& slot = ring[toSize (index)];
+            out[i] = static_cast<float> (slot);
+            slot = lane[2 * i];
+            index = index + 1 == roundingDelay ? 0 : index + 1;
+        }
     }
 }
 
@@ -199,43 +255,44 @@ void LinearPhaseOversampler::processSamplesDown (const juce::dsp::AudioBlock<flo
     const int numChannels = std::min (static_cast<int> (outputBlock.getNumChannels()), channels);
     const int numSamples = static_cast<int> (std::min<std::size_t> (outputBlock.getNumSamples(), toSize (maxBlock)));
 
-    if (numSamples == 0)
+    if (numSamples == 0 || numChannels == 0)
         return;
 
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        auto& buffers = work[toSize (ch)];
-        double* current = buffers[0].data();
-        double* next = buffers[1].data();
-
-        int length = numSamples * factor;
-        const float* upsampled = output.getReadPointer (ch);
-        std::copy (upsampled, upsampled + length, current);
-
-        for (int s = stages - 1; s >= 0; --s)
-        {
-            downsampleStage (stageData[toSize (s)], ch, current, next, length);
-            std::swap (current, next);
-            length /= 2;
-        }
-
-        float* out = outputBlock.getChannelPointer (toSize (ch));
-        for (int i = 0; i < numSamples; ++i)
-            out[i] = static_cast<float> (current[i]);
-    }
+    if (numChannels == 2)
+        runDown<BothLanes> (outputBlock, numSamples);
+    else
+        runDown<MonoLane> (outputBlock, numSamples);
 }
 
-// Filter and keep every second sample: output j is the convolution at input sample 2j.
-void LinearPhaseOversampler::downsampleStage (Stage& stage, int channel, const double* input, double* out, int length) noexcept
+// Filter and keep every second sample: output j is the convolution at input sample 2j. Each stage
+// writes straight into the next lower stage's history; the first one into the work buffer.
+template <typename L>
+void LinearPhaseOversampler::runDown (const juce::dsp::AudioBlock<float>& outputBlock, int numSamples) noexcept
 {
-    auto& history = stage.downHistory[toSize (channel)];
-    const int kept = stage.numTaps - 1;
-    double* const current = history.data() + kept;
+    const float* upsampled[2] = { output.getReadPointer (0), output.getReadPointer (L::count - 1) };
+    const auto keptOf = [this] (int s) { return stageData[toSize (s)].numTaps - 1; };
 
-    std::copy (input, input + length, current);
+    int length = numSamples * factor;
+    widenInto<L> (stageData[toSize (stages - 1)].downHistory.data() + 2 * keptOf (stages - 1), upsampled, length);
 
-    for (int j = 0; j < length / 2; ++j)
-        out[j] = sumOfTaps (current + 2 * j, stage.allTaps);
+    for (int s = stages - 1; s >= 0; --s)
+    {
+        auto& stage = stageData[toSize (s)];
+        const int kept = keptOf (s);
+        const double* current = stage.downHistory.data() + 2 * kept;
+        double* out = s > 0 ? stageData[toSize (s - 1)].downHistory.data() + 2 * keptOf (s - 1) : work.data();
 
-    std::copy (history.data() + length, history.data() + length + kept, history.data());
+        filterOutputs<L> (current, 2, stage.allTaps.offsets.data(), stage.allTaps.coefficientPairs.data(),
+                          stage.allTaps.size(), out, 1, 1.0, length / 2);
+
+        keepNewest<L> (stage.downHistory, length + kept, kept);
+        length /= 2;
+    }
+
+    for (int ch = 0; ch < L::count; ++ch)
+    {
+        float* out = outputBlock.getChannelPointer (toSize (ch));
+        for (int i = 0; i < numSamples; ++i)
+            out[i] = static_cast<float> (work[toSize (2 * i + ch)]);
+    }
 }

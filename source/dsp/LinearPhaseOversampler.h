@@ -17,6 +17,10 @@
 //
 // Everything is sized in prepare; the up and down passes never allocate. Up and down must be
 // called in pairs on the same oversampler with the oversampled block processed in between.
+//
+// The histories hold both channels lane-interleaved: a stereo block runs its channels side by
+// side in the two lanes of a DoublePair, a mono block lane 0 alone, with the same sums in the same
+// order either way; each output sums its taps in table order, several outputs at a time.
 class LinearPhaseOversampler
 {
 public:
@@ -54,33 +58,36 @@ public:
     static int latencyForStages (int numStages) noexcept;
 
 private:
-    // A non-zero tap and how many input samples back it reaches.
-    struct Tap
+    // The non-zero taps of one sum: how many input samples back each reaches (in lane pairs,
+    // that is 2 x samples back) and its coefficient stored twice, for one aligned two-lane load.
+    struct TapList
     {
-        int back = 0;
-        double coefficient = 0.0;
+        std::vector<int> offsets;
+        std::vector<double> coefficientPairs;
+        int size() const noexcept { return static_cast<int> (offsets.size()); }
+        void add (int back, double coefficient);
     };
 
     struct Stage
     {
         const double* coefficients = nullptr;
         int numTaps = 0;
-        std::array<std::vector<double>, maxChannels> upHistory;
-        std::array<std::vector<double>, maxChannels> downHistory;
+        std::vector<double> upHistory;   // lane-interleaved: value i of channel c at 2 i + c
+        std::vector<double> downHistory;
         // Polyphase split for the up pass (even and odd outputs) and the non-zero taps for the
         // down pass; zero taps of the half-band stages are skipped.
-        std::vector<Tap> evenPhase;
-        std::vector<Tap> oddPhase;
-        std::vector<Tap> allTaps;
+        TapList evenPhase;
+        TapList oddPhase;
+        TapList allTaps;
     };
 
     void prepareStage (int stage);
-    void upsampleStage (Stage& stage, int channel, const double* input, double* output, int length) noexcept;
-    void downsampleStage (Stage& stage, int channel, const double* input, double* output, int length) noexcept;
-    void writeUpsampledChannel (int channel, const double* samples, int length) noexcept;
+    template <typename L> void runUp (const juce::dsp::AudioBlock<const float>& input, int numSamples) noexcept;
+    template <typename L> void runDown (const juce::dsp::AudioBlock<float>& outputBlock, int numSamples) noexcept;
+    template <typename L> void writeUpsampled (const double* samples, int length) noexcept;
 
     std::array<Stage, maxStages> stageData;
-    std::array<std::array<std::vector<double>, 2>, maxChannels> work;
+    std::vector<double> work; // lane-interleaved, maxBlock x factor values per lane
     std::array<std::array<double, 8>, maxChannels> roundingRing {};
     std::array<int, maxChannels> roundingIndex {};
     juce::AudioBuffer<float> output;

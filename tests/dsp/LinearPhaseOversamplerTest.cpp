@@ -191,6 +191,39 @@ TEST (LinearPhaseOversampler, ChannelsAreIndependent)
     EXPECT_TRUE (std::all_of (right.begin(), right.end(), [] (float v) { return v == 0.0f; }));
 }
 
+// A stereo block's channels come out exactly as two mono oversamplers give them, also when mono
+// blocks (channel 0 only) come in between: channel 1 then carries on from where it was.
+TEST (LinearPhaseOversampler, StereoChannelsMatchMonoOversamplersAcrossMixedBlocks)
+{
+    for (const auto& f : figures)
+    {
+        LinearPhaseOversampler stereo, left, right;
+        stereo.prepare (2, f.stages, 96);
+        left.prepare (1, f.stages, 96);
+        right.prepare (1, f.stages, 96);
+        const auto l = testsignals::sine (1000.0, 48000.0, 96 * 6, 0.5), r = testsignals::sine (7000.0, 48000.0, 96 * 6, 0.3);
+
+        for (std::size_t block = 0; block < 6; ++block)
+        {
+            const auto n = block == 2 ? std::size_t { 37 } : std::size_t { 96 };
+            std::vector<float> sl (l.begin() + static_cast<long> (96 * block), l.begin() + static_cast<long> (96 * block + n));
+            std::vector<float> sr (r.begin() + static_cast<long> (96 * block), r.begin() + static_cast<long> (96 * block + n));
+            const auto expectedLeft = roundTrip (left, sl, 96);
+            const bool monoBlock = block == 1 || block == 4;
+            float* channels[] = { sl.data(), sr.data() };
+            juce::dsp::AudioBlock<float> audio (channels, monoBlock ? 1u : 2u, n);
+            stereo.processSamplesUp (audio);
+            stereo.processSamplesDown (audio);
+            EXPECT_EQ (sl, expectedLeft) << f.factor << "x block " << block;
+            if (! monoBlock)
+            {
+                const std::vector<float> original (r.begin() + static_cast<long> (96 * block), r.begin() + static_cast<long> (96 * block + n));
+                EXPECT_EQ (sr, roundTrip (right, original, 96)) << f.factor << "x block " << block;
+            }
+        }
+    }
+}
+
 TEST (LinearPhaseOversampler, OddBlocksAreHandledWithoutOverrunningItsBuffers)
 {
     LinearPhaseOversampler oversampler;
