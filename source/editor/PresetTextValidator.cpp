@@ -1,5 +1,7 @@
 #include "editor/PresetTextValidator.h"
 
+#include "shell/WellFormedUtf8.h"
+
 namespace
 {
 constexpr std::uint64_t maxTextBytes = 0x100000;
@@ -69,67 +71,6 @@ bool isNameCharacter (int c) noexcept
 bool isWhiteSpace (int c) noexcept
 {
     return c == ' ' || (c >= 0x09 && c <= 0x0d);
-}
-
-// Unicode's well-formed UTF-8 byte sequences (The Unicode Standard, chapter 3, table 3-7).
-// JUCE's parser decodes the text as UTF-8 without checking it: a lead byte swallows the bytes it
-// announces, whatever they are ('<', a quote, the end of the text), and an overlong form such as
-// C0 BC decodes to '<'. Only in well-formed UTF-8 does every ASCII byte the scan reads stand for
-// itself in the text the parser sees, and does no character run past the end.
-bool isWellFormedUtf8 (const BoundedBytes& text) noexcept
-{
-    for (std::uint64_t i = 0; i < text.length();)
-    {
-        const auto lead = text[i];
-
-        if (lead < 0x80)
-        {
-            ++i;
-            continue;
-        }
-
-        // Continuation bytes are 80..BF; the second byte's range is narrower after E0, ED, F0
-        // and F4 (no overlong forms, no surrogates, nothing beyond U+10FFFF).
-        int continuationBytes = 0;
-        int secondLow = 0x80;
-        int secondHigh = 0xbf;
-
-        if (lead >= 0xc2 && lead <= 0xdf)
-        {
-            continuationBytes = 1;
-        }
-        else if (lead >= 0xe0 && lead <= 0xef)
-        {
-            continuationBytes = 2;
-            secondLow = lead == 0xe0 ? 0xa0 : 0x80;
-            secondHigh = lead == 0xed ? 0x9f : 0xbf;
-        }
-        else if (lead >= 0xf0 && lead <= 0xf4)
-        {
-            continuationBytes = 3;
-            secondLow = lead == 0xf0 ? 0x90 : 0x80;
-            secondHigh = lead == 0xf4 ? 0x8f : 0xbf;
-        }
-        else
-        {
-            return false; // a continuation byte without a lead, C0, C1 or F5..FF
-        }
-
-        const auto second = text[i + 1]; // endOfText is below every range
-        if (second < secondLow || second > secondHigh)
-            return false;
-
-        for (int k = 2; k <= continuationBytes; ++k)
-        {
-            const auto next = text[i + static_cast<std::uint64_t> (k)];
-            if (next < 0x80 || next > 0xbf)
-                return false;
-        }
-
-        i += 1 + static_cast<std::uint64_t> (continuationBytes);
-    }
-
-    return true;
 }
 
 class PresetTextScanner
@@ -387,6 +328,10 @@ bool isSafePresetXml (const char* text, std::uint64_t length) noexcept
     if (length > maxTextBytes)
         return false;
 
-    const BoundedBytes bytes (text, length);
-    return isWellFormedUtf8 (bytes) && PresetTextScanner (bytes).scan();
+    // Only in well-formed UTF-8 does every ASCII byte the scan reads stand for itself in the text
+    // JUCE's parser sees, and does no character run past the end.
+    if (! isWellFormedUtf8 (reinterpret_cast<const std::uint8_t*> (text), length))
+        return false;
+
+    return PresetTextScanner (BoundedBytes (text, length)).scan();
 }

@@ -1,5 +1,7 @@
 #include "shell/StateBlobValidator.h"
 
+#include "shell/WellFormedUtf8.h"
+
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -20,61 +22,6 @@ enum VarMarker : std::uint8_t
     markerBinary = 8
 };
 
-// Unicode's well-formed UTF-8 byte sequences (The Unicode Standard, chapter 3, table 3-7). JUCE
-// decodes names and strings as UTF-8 without checking them: an ill-formed sequence becomes
-// characters that JUCE writes back as other bytes, so a state restored from it is later saved as
-// one that no longer reads back (a damaged "value" name did that), and a lead byte at the end of
-// a string makes the decoder read past it.
-bool isWellFormedUtf8 (const std::uint8_t* text, std::size_t length) noexcept
-{
-    for (std::size_t i = 0; i < length;)
-    {
-        const auto lead = text[i];
-
-        if (lead < 0x80)
-        {
-            ++i;
-            continue;
-        }
-
-        // Continuation bytes are 80..BF; the second byte's range is narrower after E0, ED, F0
-        // and F4 (no overlong forms, no surrogates, nothing beyond U+10FFFF).
-        std::size_t continuationBytes = 0;
-        std::uint8_t secondLow = 0x80, secondHigh = 0xbf;
-
-        if (lead >= 0xc2 && lead <= 0xdf)
-        {
-            continuationBytes = 1;
-        }
-        else if (lead >= 0xe0 && lead <= 0xef)
-        {
-            continuationBytes = 2;
-            secondLow = lead == 0xe0 ? 0xa0 : 0x80;
-            secondHigh = lead == 0xed ? 0x9f : 0xbf;
-        }
-        else if (lead >= 0xf0 && lead <= 0xf4)
-        {
-            continuationBytes = 3;
-            secondLow = lead == 0xf0 ? 0x90 : 0x80;
-            secondHigh = lead == 0xf4 ? 0x8f : 0xbf;
-        }
-        else
-        {
-            return false; // a continuation byte without a lead, C0, C1 or F5..FF
-        }
-
-        if (continuationBytes >= length - i || text[i + 1] < secondLow || text[i + 1] > secondHigh)
-            return false;
-
-        for (std::size_t k = 2; k <= continuationBytes; ++k)
-            if (text[i + k] < 0x80 || text[i + k] > 0xbf)
-                return false;
-
-        i += continuationBytes + 1;
-    }
-
-    return true;
-}
 
 class ByteCursor
 {
@@ -108,7 +55,8 @@ public:
 
     // A zero-terminated string as InputStream::readString reads it: up to and including the zero
     // byte, or to the end of the data. Reports its length without the terminator; refuses text
-    // that is not well-formed UTF-8.
+    // that is not well-formed UTF-8, which JUCE would write back as other bytes, so a state
+    // restored from it would later be saved as one that no longer reads back.
     bool readString (std::size_t maxLength, std::size_t& stringLength) noexcept
     {
         const auto start = offset;
