@@ -162,6 +162,7 @@ private:
         announcedBlock = stress::randomAnnouncedBlockSize (random);
         instance->prepareToPlay (rate, announcedBlock);
         filterState.reset();
+        recentGain.preparedAgain();
     }
 
     void processRandomBlock()

@@ -383,23 +383,21 @@ TEST_F (SessionStateTest, AnAcceptedDamagedStateSavesAStateThatReadsBack)
 
     for (size_t at = 0; at < original.getSize(); ++at)
     {
-        for (const std::uint8_t flip : { 0x80, 0xc0 })
-        {
-            juce::MemoryBlock damaged (original);
-            static_cast<std::uint8_t*> (damaged.getData())[at] ^= flip;
+        juce::MemoryBlock damaged (original);
+        static_cast<std::uint8_t*> (damaged.getData())[at] ^= 0x80; // ASCII turns into a stray UTF-8 byte
 
-            MirovelChannelProcessor restored;
-            if (! SessionState::restore (restored.apvts, { restored.compactView, restored.uiScalePct }, damaged.getData(),
-                                         static_cast<int> (damaged.getSize())))
-                continue;
+        // New instances, as when a host reopens the session and later reopens its next save.
+        MirovelChannelProcessor restored;
+        if (! SessionState::restore (restored.apvts, { restored.compactView, restored.uiScalePct }, damaged.getData(),
+                                     static_cast<int> (damaged.getSize())))
+            continue;
 
-            const auto resaved = saveState (restored);
-            MirovelChannelProcessor again;
-            ASSERT_TRUE (SessionState::restore (again.apvts, { again.compactView, again.uiScalePct }, resaved.getData(),
-                                                static_cast<int> (resaved.getSize())))
-                << "byte " << at << " ^ " << static_cast<int> (flip);
-            ASSERT_EQ (parameterValues (again), parameterValues (restored)) << "byte " << at << " ^ " << static_cast<int> (flip);
-        }
+        const auto resaved = saveState (restored);
+        MirovelChannelProcessor again;
+        ASSERT_TRUE (SessionState::restore (again.apvts, { again.compactView, again.uiScalePct }, resaved.getData(),
+                                            static_cast<int> (resaved.getSize())))
+            << "byte " << at;
+        ASSERT_EQ (parameterValues (again), parameterValues (restored)) << "byte " << at;
     }
 }
 

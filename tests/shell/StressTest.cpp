@@ -239,6 +239,8 @@ private:
         preparedChannels = channels;
         dryHistory.reset (channels);
         filterState.reset();
+        recentGain.preparedAgain();
+        lastBlockChannels = channels;
     }
 
     void processRandomBlock()
@@ -297,7 +299,9 @@ private:
         juce::MidiBuffer midi;
 
         const auto window = std::max<std::int64_t> (4096, static_cast<std::int64_t> (0.25 * preparedRate));
-        recentGain.push (stageGainsOfThisBlock(), numSamples, window);
+        const auto channelCameBack = std::min (channels, preparedChannels) > lastBlockChannels;
+        lastBlockChannels = channels;
+        recentGain.push (stageGainsOfThisBlock(), numSamples, window, channelCameBack);
 
         auto& bypass = processor().bypassFade;
         const auto steadyDryBefore = bypass.primed && bypass.fadePos == 1.0f && bypass.currentDelay == bypass.targetDelay;
@@ -623,6 +627,7 @@ private:
 
     stress::RecentGainBound recentGain;
     stress::FilterStateBound filterState;
+    int lastBlockChannels = 2;
     DryHistory dryHistory;
 
     int step = 0;

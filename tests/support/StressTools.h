@@ -338,10 +338,16 @@ private:
 // The compressor's look-ahead ring sits in the compressor stage, so when `compPreEq` moves that
 // stage from after the equaliser to before it, the equalised audio still in the ring goes through
 // the equaliser a second time: its gain counts twice while a change of order is recent.
+//
+// A channel that blocks left out keeps its filter states (and the equaliser its coefficient
+// glide) where they were, so when it comes back it may first ring out what it held: up to the
+// loudest the chain has been since the last prepare (`preparedAgain` starts that afresh).
 class RecentGainBound
 {
 public:
-    double push (const StageGains& gains, int numSamples, std::int64_t window)
+    void preparedAgain() { loudestSincePrepare = 0.0; }
+
+    double push (const StageGains& gains, int numSamples, std::int64_t window, bool channelCameBack = false)
     {
         trim.push (gains.trim, numSamples, window);
         compressor.push (gains.compressor, numSamples, window);
@@ -352,21 +358,26 @@ public:
         colour.push (StageGains::colour (gains.bloomMode, gains.bloomSatin, beforeColour), numSamples, window);
         width.push (gains.width, numSamples, window);
         output.push (gains.output, numSamples, window);
+        loudestSincePrepare = std::max (loudestSincePrepare, chainGain());
+        resumed.push (channelCameBack ? loudestSincePrepare : 0.0, numSamples, window);
         return get();
     }
 
-    double get() const
+    double get() const { return std::max (chainGain(), resumed.get()); }
+
+private:
+    double chainGain() const
     {
         return trim.get() * compressor.get() * equaliserGain() * colour.get() * width.get() * output.get();
     }
 
-private:
     double equaliserGain() const
     {
         return orderChanged.get() > 0.0 ? equaliser.get() * equaliser.get() : equaliser.get();
     }
 
-    RecentMaximum trim, compressor, equaliser, orderChanged, colour, width, output;
+    RecentMaximum trim, compressor, equaliser, orderChanged, colour, width, output, resumed;
     bool lastPreEq = false;
+    double loudestSincePrepare = 0.0;
 };
 } // namespace stress
