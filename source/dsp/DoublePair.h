@@ -111,6 +111,7 @@ inline bool lessThan (double a, double b) noexcept { return a < b; }
 inline bool lessOrEqual (double a, double b) noexcept { return a <= b; }
 inline bool notEqual (double a, double b) noexcept { return a != b; }
 inline double abs (double a) noexcept { return std::bit_cast<double> (std::bit_cast<std::uint64_t> (a) & 0x7fffffffffffffffull); }
+inline double sqrt (double a) noexcept { return std::sqrt (a); }
 
 // max and min as the SSE2 instructions define them: `b` when either is NaN or both are equal.
 inline double max (double a, double b) noexcept { return a > b ? a : b; }
@@ -152,6 +153,7 @@ inline DoublePairMask lessThan (DoublePair a, DoublePair b) noexcept { return { 
 inline DoublePairMask lessOrEqual (DoublePair a, DoublePair b) noexcept { return { _mm_cmple_pd (a.v, b.v) }; }
 inline DoublePairMask notEqual (DoublePair a, DoublePair b) noexcept { return { _mm_cmpneq_pd (a.v, b.v) }; }
 inline DoublePair abs (DoublePair a) noexcept { return _mm_andnot_pd (_mm_set1_pd (-0.0), a.v); }
+inline DoublePair sqrt (DoublePair a) noexcept { return _mm_sqrt_pd (a.v); }
 inline DoublePair max (DoublePair a, DoublePair b) noexcept { return _mm_max_pd (a.v, b.v); }
 inline DoublePair min (DoublePair a, DoublePair b) noexcept { return _mm_min_pd (a.v, b.v); }
 
@@ -187,6 +189,7 @@ inline DoublePairMask lessThan (DoublePair a, DoublePair b) noexcept { return { 
 inline DoublePairMask lessOrEqual (DoublePair a, DoublePair b) noexcept { return { { a.v[0] <= b.v[0], a.v[1] <= b.v[1] } }; }
 inline DoublePairMask notEqual (DoublePair a, DoublePair b) noexcept { return { { a.v[0] != b.v[0], a.v[1] != b.v[1] } }; }
 inline DoublePair abs (DoublePair a) noexcept { return { abs (a.v[0]), abs (a.v[1]) }; }
+inline DoublePair sqrt (DoublePair a) noexcept { return { std::sqrt (a.v[0]), std::sqrt (a.v[1]) }; }
 inline DoublePair max (DoublePair a, DoublePair b) noexcept { return { max (a.v[0], b.v[0]), max (a.v[1], b.v[1]) }; }
 inline DoublePair min (DoublePair a, DoublePair b) noexcept { return { min (a.v[0], b.v[0]), min (a.v[1], b.v[1]) }; }
 inline DoublePair floatProduct (DoublePair a, float b) noexcept { return { floatProduct (a.v[0], b), floatProduct (a.v[1], b) }; }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "dsp/KernelMath.h"
 #include "dsp/MaskedConstants.h"
 #include "dsp/SatinCoefficients.h"
 
@@ -65,9 +66,34 @@ KernelBiquad makeHighShelf (double frequency, double q, double gain, double rate
     return s;
 }
 
-bool finiteSections (const std::initializer_list<const KernelBiquad*> sections) noexcept
+bool finite (std::initializer_list<const LanePair*> values) noexcept
 {
-    return std::all_of (sections.begin(), sections.end(), [] (const KernelBiquad* s) { return s->hasFiniteState(); });
+    return std::all_of (values.begin(), values.end(), [] (const LanePair* v) { return v->isFinite(); });
+}
+
+// One section's coefficients broadcast to the lane type, with its states in the caller's hands.
+template <typename V>
+struct Section
+{
+    explicit Section (const KernelBiquad& c) noexcept : b0 (c.b0), b1 (c.b1), b2 (c.b2), a1 (c.a1), a2 (c.a2) {}
+
+    // Transposed direct form II, as KernelBiquad::process.
+    V step (V x, V& s1, V& s2) const noexcept
+    {
+        const V y = b0 * x + s1;
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
+        return y;
+    }
+
+    V b0, b1, b2, a1, a2;
+};
+
+// std::max (a, b), NaN included: maxpd returns its second operand unless the first is greater.
+template <typename V>
+V largerOf (V a, V b) noexcept
+{
+    return lanes::max (b, a);
 }
 } // namespace
 
@@ -99,26 +125,14 @@ void SatinState::setRate (double newRate) noexcept
 
 void SatinState::clear() noexcept
 {
-    for (auto& ch : channels)
-    {
-        for (auto* s : { &ch.sections.highPass, &ch.sections.shelf, &ch.sections.lowPass1, &ch.sections.lowPass2,
-                         &ch.sections.productLowPass, &ch.sections.butterworthLowPass })
-            s->clearState();
-
-        ch.envelope = ch.follower1State = ch.follower2State = 0.0;
-        ch.peak = ch.previousProduct = ch.differentiator = 0.0;
-        ch.dynamicGain = 1.0;
-        ch.countdown = 0;
-    }
+    running = {};
 }
 
-bool SatinState::ChannelState::isFinite() const noexcept
+bool SatinState::RunningState::isFinite() const noexcept
 {
-    const auto& s = sections;
-    return finiteSections ({ &s.highPass, &s.shelf, &s.lowPass1, &s.lowPass2, &s.productLowPass, &s.butterworthLowPass })
-           && std::isfinite (envelope) && std::isfinite (follower1State) && std::isfinite (follower2State)
-           && std::isfinite (peak) && std::isfinite (previousProduct) && std::isfinite (differentiator)
-           && std::isfinite (dynamicGain);
+    return finite ({ &highPass.s1, &highPass.s2, &shelf.s1, &shelf.s2, &lowPass1.s1, &lowPass1.s2, &lowPass2.s1, &lowPass2.s2,
+                     &productLowPass.s1, &productLowPass.s2, &butterworthLowPass.s1, &butterworthLowPass.s2,
+                     &envelope, &follower1State, &follower2State, &peak, &previousProduct, &differentiator, &dynamicGain });
 }
 
 void SatinState::updateDesign (int modeCode, double amount) noexcept
@@ -165,16 +179,6 @@ void SatinState::design (int modeCode, double a) noexcept
         differenceWeight = dbToGain (coefficient (50) + a * coefficient (51) + a * a * coefficient (52) + a * a * a * coefficient (53));
         cubicWeight = dbToGain (coefficient (54) + a * coefficient (55) + a * a * coefficient (56));
     }
-
-    for (auto& ch : channels)
-    {
-        ch.sections.highPass.copyCoefficients (designed.highPass);
-        ch.sections.shelf.copyCoefficients (designed.shelf);
-        ch.sections.lowPass1.copyCoefficients (designed.lowPass1);
-        ch.sections.lowPass2.copyCoefficients (designed.lowPass2);
-        ch.sections.productLowPass.copyCoefficients (designed.productLowPass);
-        ch.sections.butterworthLowPass.copyCoefficients (designed.butterworthLowPass);
-    }
 }
 
 void SatinState::designBranchFilters (int first) noexcept
@@ -198,69 +202,145 @@ void SatinState::process (const juce::dsp::AudioBlock<float>& block) noexcept
     if (c == 0 || n == 0)
         return;
 
-    const double logHalfGainLevel = std::log (coefficient (0));
-    const double slopeExponent = coefficient (1);
-    const float channelShare = 1.0f / static_cast<float> (c);
-    const bool air = designedMode == airMode;
-    const double dynamicWeight = air ? airDynamicWeight : bodyDynamicWeight;
-
     // A state poisoned by a non-finite sample would keep the output NaN (or silent) for good: start
     // again from silence at the next block.
-    if (! std::all_of (channels.begin(), channels.end(), [] (const ChannelState& ch) { return ch.isFinite(); }))
+    if (! running.isFinite())
         clear();
 
-    for (int channel = 0; channel < c; ++channel)
+    float* samples[2] = { block.getChannelPointer (0), block.getChannelPointer (static_cast<size_t> (c - 1)) };
+    const float channelShare = 1.0f / static_cast<float> (c);
+    const bool air = designedMode == airMode;
+    if (c == 2)
+        air ? run<BothLanes, true> (samples, n, m, channelShare) : run<BothLanes, false> (samples, n, m, channelShare);
+    else
+        air ? run<MonoLane, true> (samples, n, m, channelShare) : run<MonoLane, false> (samples, n, m, channelShare);
+}
+
+template <typename L, bool Air>
+void SatinState::run (float* const* samples, int n, int m, float channelShare) noexcept
+{
+    using V = typename L::V;
+    auto& r = running;
+
+    const V logHalfGainLevel (std::log (coefficient (0)));
+    const V slopeExponent (coefficient (1));
+    const V dynamicWeight (Air ? airDynamicWeight : bodyDynamicWeight);
+    const V envelopeCoef (envelopeCoefficient), decay (peakDecay), leak (differentiatorLeak);
+    const V followerCoef1 (follower1), followerCoef2 (follower2), floor (cubicFloor), exponent (cubicExponent);
+    const V differenceGain (differenceWeight), cubicGain (cubicWeight), scale (outputScale), blend (bodyWeight);
+    const V share (static_cast<double> (channelShare));
+    // The usual exponent 1/2 makes the cubic normalisation z^-1/2: one square root and a division,
+    // exact to a rounding or two, instead of exp and log.
+    const bool inverseSquareRoot = cubicExponent == 0.5;
+
+    const Section<V> highPass (designed.highPass), shelf (designed.shelf), lowPass1 (designed.lowPass1),
+        lowPass2 (designed.lowPass2), productLowPass (designed.productLowPass), butterworth (designed.butterworthLowPass);
+    V hp1 = r.highPass.s1.get<L>(), hp2 = r.highPass.s2.get<L>();
+    V sh1 = r.shelf.s1.get<L>(), sh2 = r.shelf.s2.get<L>();
+    V lp11 = r.lowPass1.s1.get<L>(), lp12 = r.lowPass1.s2.get<L>();
+    V lp21 = r.lowPass2.s1.get<L>(), lp22 = r.lowPass2.s2.get<L>();
+    V pl1 = r.productLowPass.s1.get<L>(), pl2 = r.productLowPass.s2.get<L>();
+    V bw1 = r.butterworthLowPass.s1.get<L>(), bw2 = r.butterworthLowPass.s2.get<L>();
+    V envelope = r.envelope.get<L>(), follower1State = r.follower1State.get<L>(), follower2State = r.follower2State.get<L>();
+    V peak = r.peak.get<L>(), previousProduct = r.previousProduct.get<L>(), differentiator = r.differentiator.get<L>();
+    V dynamicGain = r.dynamicGain.get<L>();
+    int countdown0 = r.countdown[0], countdown1 = r.countdown[1];
+
+    for (int i = 0; i < n; ++i)
     {
-        auto& st = channels[static_cast<size_t> (channel)];
-        auto& sec = st.sections;
-        float* samples = block.getChannelPointer (static_cast<size_t> (channel));
+        const V x = L::loadInput (samples, static_cast<std::size_t> (i));
 
-        for (int i = 0; i < n; ++i)
+        envelope = envelope + (x * x - envelope) * envelopeCoef;
+
+        // 1 / (1 + (rms / k0)^k1), with rms = sqrt(envelope), every 8 samples per channel.
+        --countdown0;
+        if constexpr (L::count == 2)
+            --countdown1;
+        if (countdown0 < 1 || (L::count == 2 && countdown1 < 1))
         {
-            const double x = static_cast<double> (samples[i]);
-
-            st.envelope += (x * x - st.envelope) * envelopeCoefficient;
-
-            if (--st.countdown < 1)
+            const V level = (V (0.5) * kernelmath::log (envelope + V (1.0e-30)) - logHalfGainLevel) * slopeExponent;
+            const V gain = V (1.0) / (V (1.0) + kernelmath::exp (level));
+            if constexpr (L::count == 2)
             {
-                st.countdown = dynamicGainInterval;
-                // 1 / (1 + (rms / k0)^k1), with rms = sqrt(envelope)
-                st.dynamicGain = 1.0 / (1.0 + std::exp ((0.5 * std::log (st.envelope + 1.0e-30) - logHalfGainLevel) * slopeExponent));
-            }
-
-            const double u = sec.highPass.process (x);
-            double F, Y;
-            if (air)
-            {
-                F = sec.shelf.process (u);
-                Y = st.dynamicGain * dynamicWeight * sec.lowPass1.process (F);
+                dynamicGain = V (countdown0 < 1 ? gain.lane0() : dynamicGain.lane0(), countdown1 < 1 ? gain.lane1() : dynamicGain.lane1());
+                countdown1 = countdown1 < 1 ? dynamicGainInterval : countdown1;
             }
             else
             {
-                F = u + bodyWeight * sec.lowPass1.process (u);
-                Y = st.dynamicGain * dynamicWeight * sec.lowPass2.process (u);
+                dynamicGain = gain;
             }
-
-            st.follower1State += (x - st.follower1State) * follower1;
-            st.follower2State += (x - st.follower2State) * follower2;
-            const double S = sec.productLowPass.process (x);
-            const double M = sec.butterworthLowPass.process (x);
-
-            // Difference branch: the product of two low-passed copies, differentiated with a 5 Hz leak.
-            const double p = st.follower1State * S;
-            st.differentiator = differentiatorLeak * st.differentiator + (p - st.previousProduct);
-            st.previousProduct = p;
-
-            // Cubic branch: J^2 M / (P^2 + floor)^exponent, P a decaying peak of the two copies.
-            const double J = st.follower2State;
-            st.peak = std::max (st.peak * peakDecay, std::max (std::abs (J), std::abs (M)));
-            const double C = std::exp (-cubicExponent * std::log (st.peak * st.peak + cubicFloor)) * J * J * M;
-
-            const double added = C * cubicWeight + st.differentiator * differenceWeight;
-            if (i < m)
-                values[static_cast<size_t> (i)] += static_cast<float> (added) * channelShare;
-
-            samples[i] = static_cast<float> (st.differentiator * differenceWeight + (Y + F) * outputScale + C * cubicWeight);
+            countdown0 = countdown0 < 1 ? dynamicGainInterval : countdown0;
         }
+
+        const V u = highPass.step (x, hp1, hp2);
+        V F, Y;
+        if constexpr (Air)
+        {
+            F = shelf.step (u, sh1, sh2);
+            Y = dynamicGain * dynamicWeight * lowPass1.step (F, lp11, lp12);
+        }
+        else
+        {
+            F = u + blend * lowPass1.step (u, lp11, lp12);
+            Y = dynamicGain * dynamicWeight * lowPass2.step (u, lp21, lp22);
+        }
+
+        follower1State = follower1State + (x - follower1State) * followerCoef1;
+        follower2State = follower2State + (x - follower2State) * followerCoef2;
+        const V S = productLowPass.step (x, pl1, pl2);
+        const V M = butterworth.step (x, bw1, bw2);
+
+        // Difference branch: the product of two low-passed copies, differentiated with a 5 Hz leak.
+        const V p = follower1State * S;
+        differentiator = leak * differentiator + (p - previousProduct);
+        previousProduct = p;
+
+        // Cubic branch: J^2 M / (P^2 + floor)^exponent, P a decaying peak of the two copies.
+        const V J = follower2State;
+        peak = largerOf (peak * decay, largerOf (lanes::abs (J), lanes::abs (M)));
+        const V z = peak * peak + floor;
+        const V normalisation = inverseSquareRoot ? V (1.0) / lanes::sqrt (z) : kernelmath::exp (-exponent * kernelmath::log (z));
+        const V C = normalisation * J * J * M;
+
+        if (i < m)
+        {
+            const V added = lanes::roundToFloat (lanes::roundToFloat (C * cubicGain + differentiator * differenceGain) * share);
+            float value = 0.0f;
+            if constexpr (L::count == 2)
+            {
+                value += static_cast<float> (added.lane0());
+                value += static_cast<float> (added.lane1());
+            }
+            else
+            {
+                value += static_cast<float> (added);
+            }
+            values[static_cast<size_t> (i)] = value;
+        }
+
+        L::storeOutput (samples, static_cast<std::size_t> (i), differentiator * differenceGain + (Y + F) * scale + C * cubicGain);
     }
+
+    r.highPass.s1.set<L> (hp1);
+    r.highPass.s2.set<L> (hp2);
+    r.shelf.s1.set<L> (sh1);
+    r.shelf.s2.set<L> (sh2);
+    r.lowPass1.s1.set<L> (lp11);
+    r.lowPass1.s2.set<L> (lp12);
+    r.lowPass2.s1.set<L> (lp21);
+    r.lowPass2.s2.set<L> (lp22);
+    r.productLowPass.s1.set<L> (pl1);
+    r.productLowPass.s2.set<L> (pl2);
+    r.butterworthLowPass.s1.set<L> (bw1);
+    r.butterworthLowPass.s2.set<L> (bw2);
+    r.envelope.set<L> (envelope);
+    r.follower1State.set<L> (follower1State);
+    r.follower2State.set<L> (follower2State);
+    r.peak.set<L> (peak);
+    r.previousProduct.set<L> (previousProduct);
+    r.differentiator.set<L> (differentiator);
+    r.dynamicGain.set<L> (dynamicGain);
+    r.countdown[0] = countdown0;
+    if constexpr (L::count == 2)
+        r.countdown[1] = countdown1;
 }

@@ -5,6 +5,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/DoublePair.h"
 #include "dsp/KernelBiquad.h"
 
 // One bank of the Satin colour engine: an enhancer built from filters. A high-passed main path
@@ -13,6 +14,9 @@
 // differentiated product of two low-passed copies, and a level-normalised cubic term). It runs at
 // the rate it is given (the oversampled rate of the colour stage) and records, per sample, what
 // the two harmonic branches added, for the engine's meter values.
+//
+// The two channels of a stereo block run side by side in the lanes of a DoublePair (the states are
+// stored lane-interleaved); a mono block runs lane 0 alone with the same code.
 class SatinState
 {
 public:
@@ -43,28 +47,32 @@ public:
     int getDesignedMode() const noexcept { return designedMode; }
     double getDesignedAmount() const noexcept { return designedAmount; }
     double getRate() const noexcept { return rate; }
-    double getDynamicGain (int channel) const noexcept { return channels[static_cast<size_t> (channel & 1)].dynamicGain; }
+    double getDynamicGain (int channel) const noexcept { return running.dynamicGain.lane[channel & 1]; }
 
 private:
+    // Coefficients of the six sections (their own states unused).
     struct Sections
     {
         KernelBiquad highPass, shelf, lowPass1, lowPass2, productLowPass, butterworthLowPass;
     };
 
-    struct ChannelState
+    struct SectionState
     {
-        Sections sections;
-        double envelope = 0.0;
-        double follower1State = 0.0;
-        double follower2State = 0.0;
-        double peak = 0.0;
-        double previousProduct = 0.0;
-        double differentiator = 0.0;
-        double dynamicGain = 1.0;
-        int countdown = 0;
+        LanePair s1, s2;
+    };
+
+    // Every running state, one lane per channel.
+    struct RunningState
+    {
+        SectionState highPass, shelf, lowPass1, lowPass2, productLowPass, butterworthLowPass;
+        LanePair envelope, follower1State, follower2State, peak, previousProduct, differentiator;
+        LanePair dynamicGain { { 1.0, 1.0 } };
+        std::array<int, 2> countdown { 0, 0 };
 
         bool isFinite() const noexcept;
     };
+
+    template <typename L, bool Air> void run (float* const* samples, int n, int m, float channelShare) noexcept;
 
     void design (int modeCode, double amount) noexcept;
     void designBranchFilters (int first) noexcept;
@@ -88,7 +96,7 @@ private:
     double differenceWeight = 0.0;
     double cubicWeight = 0.0;
     Sections designed;
-    std::array<ChannelState, 2> channels;
+    RunningState running;
     std::vector<float> values;
     int valueCount = 0;
 };
