@@ -5,6 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 
+// For the small maths routines on a kernel's critical path: a call would spill every live vector
+// register (none survives a call in the System V ABI) and add its own latency.
+#if defined(_MSC_VER)
+ #define MIROVEL_ALWAYS_INLINE __forceinline
+#else
+ #define MIROVEL_ALWAYS_INLINE inline __attribute__ ((always_inline))
+#endif
+
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
  #include <emmintrin.h>
  #define MIROVEL_DOUBLE_PAIR_SSE2 1

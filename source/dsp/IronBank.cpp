@@ -88,7 +88,7 @@ struct SectionCoefficients
 // |w| + log1p(e^(-2|w|)) - ln 2 so that it cannot overflow. The division by g^2 is a product with
 // its reciprocal (exact for the shipped g = 1).
 template <typename V>
-V logCoshIntegralOf (V u, const KernelConstants<V>& k) noexcept
+MIROVEL_ALWAYS_INLINE V logCoshIntegralOf (V u, const KernelConstants<V>& k) noexcept
 {
     const V w = lanes::abs ((u + k.bias) * k.gain);
     const V logCosh = (kernelmath::log1pUnit (kernelmath::exp (V (-2.0) * w)) + w) - V (ln2);
@@ -110,7 +110,7 @@ struct NonlinearityMemory
 // The alias-suppressed nonlinearity: (F(u) - F(u1)) / (u - u1), or f directly at the midpoint when
 // the inputs are closer than 1e-6 and at u on the first sample, plus the linear part slope u.
 template <typename V>
-V nonlinearity (V u, NonlinearityMemory<V>& m, const KernelConstants<V>& k) noexcept
+MIROVEL_ALWAYS_INLINE V nonlinearity (V u, NonlinearityMemory<V>& m, const KernelConstants<V>& k) noexcept
 {
     const V integral = logCoshIntegralOf (u, k);
     const V delta = u - m.previousInput;
@@ -307,7 +307,7 @@ struct IronBank::Registers
         // The nonlinear loop and its linear copy at one rate; returns the nonlinear excess: the
         // DC-blocked loop output minus what the same loop gives with the tanh replaced by its
         // tangent at the bias point.
-        V process (V p, V memory, V oneMinusMemory, V dcPole, V oneMinusDcPole, const KernelConstants<V>& k) noexcept
+        MIROVEL_ALWAYS_INLINE V process (V p, V memory, V oneMinusMemory, V dcPole, V oneMinusDcPole, const KernelConstants<V>& k) noexcept
         {
             const V lin = k.slope * (p + k.feedback * linearMemory);
             linearMemory = memory * linearMemory + oneMinusMemory * lin;

@@ -24,7 +24,7 @@ namespace detail
 {
 // Rounds to the nearest whole number (|x| < 2^51) in the current (nearest) rounding mode.
 template <typename V>
-V roundToWhole (V x) noexcept
+MIROVEL_ALWAYS_INLINE V roundToWhole (V x) noexcept
 {
     const V shifter (6755399441055744.0); // 1.5 * 2^52
     return (x + shifter) - shifter;
@@ -33,7 +33,7 @@ V roundToWhole (V x) noexcept
 // 1 / (2k + 1) for k = 1..9: the series of atanh(s) / s - 1 in z = s^2 (|s| <= 0.1716 here, so
 // the first dropped term is below 3e-17 of the result).
 template <typename V>
-V atanhSeriesTail (V z) noexcept
+MIROVEL_ALWAYS_INLINE V atanhSeriesTail (V z) noexcept
 {
     const V z2 = z * z;
     const V z4 = z2 * z2;
@@ -49,7 +49,7 @@ V atanhSeriesTail (V z) noexcept
 // log((1 + s) / (1 - s)) = 2 atanh(s), for |s| <= 0.1716; the leading 2s is kept apart so the
 // small tail is all that carries rounding.
 template <typename V>
-V twoAtanh (V s) noexcept
+MIROVEL_ALWAYS_INLINE V twoAtanh (V s) noexcept
 {
     const V twoS = s + s;
     return twoS + twoS * ((s * s) * atanhSeriesTail (s * s));
@@ -66,7 +66,7 @@ struct Reduced
 };
 
 template <typename V>
-Reduced<V> reduce (V x) noexcept
+MIROVEL_ALWAYS_INLINE Reduced<V> reduce (V x) noexcept
 {
     using lanes::max;
     using lanes::min;
@@ -78,7 +78,7 @@ Reduced<V> reduce (V x) noexcept
 // e^r - 1 for |r| <= ln2 / 2: r + r^2 (1/2! + r/3! + ... + r^11/13!), the polynomial by Estrin's
 // scheme (the first dropped term is below 6e-18 of the result).
 template <typename V>
-V expm1Reduced (V r) noexcept
+MIROVEL_ALWAYS_INLINE V expm1Reduced (V r) noexcept
 {
     const V r2 = r * r;
     const V r4 = r2 * r2;
@@ -99,7 +99,7 @@ V expm1Reduced (V r) noexcept
 // e^x. Arguments below -708.39 give 0 (the result would be subnormal, which flush-to-zero turns
 // into 0 anyway), above 709 +inf; NaN stays NaN.
 template <typename V>
-V exp (V x) noexcept
+MIROVEL_ALWAYS_INLINE V exp (V x) noexcept
 {
     const auto [k, r] = detail::reduce (x);
     const V e = (V (1.0) + detail::expm1Reduced (r)) * lanes::exp2Integer (k);
@@ -111,7 +111,7 @@ V exp (V x) noexcept
 // log(1 + e) for 0 <= e <= 1 (NaN stays NaN): 2 atanh(e / (2 + e)), or, above sqrt(2) - 1,
 // ln 2 + 2 atanh((e - 1) / (e + 3)), the same for (1 + e) / 2.
 template <typename V>
-V log1pUnit (V e) noexcept
+MIROVEL_ALWAYS_INLINE V log1pUnit (V e) noexcept
 {
     const auto upper = lanes::lessThan (V (sqrt2 - 1.0), e);
     const V numerator = lanes::select (upper, e - V (1.0), e);
@@ -123,7 +123,7 @@ V log1pUnit (V e) noexcept
 // Natural logarithm. Normal positive arguments are reduced to a mantissa in [sqrt(1/2), sqrt(2));
 // zero, negative, subnormal, infinite and NaN arguments take std::log lane by lane.
 template <typename V>
-V log (V x) noexcept
+MIROVEL_ALWAYS_INLINE V log (V x) noexcept
 {
     const auto normal = lanes::lessOrEqual (V (std::numeric_limits<double>::min()), x)
                         & lanes::lessThan (x, V (std::numeric_limits<double>::infinity()));
@@ -149,7 +149,7 @@ V log (V x) noexcept
 // tanh(x) = -sign(x) m / (2 + m) with m = e^(-2|x|) - 1, kept accurate near 0 by working with
 // e^r - 1 of the reduced argument: e^y - 1 = 2^k (e^r - 1) + (2^k - 1), where 2^k - 1 is exact.
 template <typename V>
-V tanh (V x) noexcept
+MIROVEL_ALWAYS_INLINE V tanh (V x) noexcept
 {
     const auto [k, r] = detail::reduce (V (-2.0) * lanes::abs (x));
     const V scale = lanes::exp2Integer (k);
