@@ -2,11 +2,16 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <vector>
+
 // The channel strip's high-pass and low-pass filters: two second-order (12 dB per octave,
 // Q 0.7071) state-variable TPT filters, each with an on/off flag. The high-pass runs first.
 //
 // The driver calls prepare() from prepareToPlay, then every block setCutoffs() with the raw
-// parameter values and process() on the block. Both cutoffs are set every block whether the
+// parameter values and process() on the block. The JUCE filters hold the type, cutoff and
+// resonance; the block runs their exact per-sample step (same coefficients, same float
+// operations, the same snapping of tiny states to zero after each block) with the states here,
+// both filters and both channels in one pass. Both cutoffs are set every block whether the
 // filter is on or not; switching a filter off keeps its state, so it resumes from it.
 struct FilterPair
 {
@@ -39,12 +44,29 @@ struct FilterPair
     double getSampleRate() const noexcept { return sampleRate; }
 
 private:
+    // The coefficients juce::dsp::StateVariableTPTFilter derives from its cutoff and resonance.
+    struct Coefficients
+    {
+        float g = 0.0f, h = 1.0f, r2 = 0.0f;
+    };
+
+    // One filter's integrator states, one per prepared channel.
+    struct States
+    {
+        std::vector<float> s1, s2;
+        void reset() noexcept;
+        void snapToZero() noexcept;
+    };
+
     void applyCutoffs (float hpfFreq, float lpfFreq) noexcept;
-    void runFilter (juce::dsp::StateVariableTPTFilter<float>& filter, bool& needsReset,
-                    const juce::dsp::AudioBlock<float>& block) noexcept;
+    Coefficients coefficientsOf (const juce::dsp::StateVariableTPTFilter<float>& filter) const noexcept;
+    template <bool HighPass, bool LowPass>
+    void runChannels (const juce::dsp::AudioBlock<float>& block, size_t numChannels, bool& highPassFinite, bool& lowPassFinite) noexcept;
 
     double sampleRate = 0.0;
     size_t preparedChannels = 0;
+    Coefficients hpfCoefficients, lpfCoefficients;
+    States hpfStates, lpfStates;
 
     // Set when a filter's output went non-finite (its state with it); the filter is cleared before
     // it runs again, instead of producing NaN until the next prepare.

@@ -107,6 +107,62 @@ TEST (FilterPair, MinusThreeDecibelsAtTheCutoff)
     }
 }
 
+// The pair computes exactly what JUCE's state-variable filters compute when run one after the
+// other on each channel: stereo and mono blocks, odd lengths, filters switched on and off, a
+// cutoff change and a decay into tiny states (which JUCE snaps to zero after each block).
+TEST (FilterPair, MatchesJuceStateVariableFiltersBitForBit)
+{
+    const double rate = 44100.0;
+    auto filters = makePrepared (rate, 2, 300);
+    juce::dsp::StateVariableTPTFilter<float> hpf, lpf;
+    for (auto* f : { &hpf, &lpf })
+    {
+        f->prepare ({ rate, 300, 2 });
+        f->setResonance (FilterPair::resonance);
+    }
+    hpf.setType (juce::dsp::StateVariableTPTFilterType::highpass);
+    lpf.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+
+    struct Step
+    {
+        float hpfFreq, lpfFreq;
+        int channels, length;
+        float level = 0.5f;
+    };
+    const Step steps[] { { 80.0f, 12000.0f, 2, 300 }, { 80.0f, 12000.0f, 2, 77 }, { 150.0f, 20000.0f, 2, 300 },
+                         { 20.0f, 5000.0f, 1, 123 }, { 300.0f, 2000.0f, 2, 300 }, { 300.0f, 2000.0f, 2, 300, 0.0f },
+                         { 300.0f, 2000.0f, 2, 300, 0.0f }, { 60.0f, 9000.0f, 2, 300 } };
+    int offset = 0;
+    for (const auto& step : steps)
+    {
+        filters.setCutoffs (step.hpfFreq, step.lpfFreq);
+        juce::AudioBuffer<float> buffer (step.channels, step.length), expected (step.channels, step.length);
+        for (int ch = 0; ch < step.channels; ++ch)
+            for (int i = 0; i < step.length; ++i)
+                buffer.setSample (ch, i, step.level * static_cast<float> (std::sin (0.01 * (offset + i) * (ch + 3)) + 0.3 * std::sin (1.9 * (offset + i))));
+        offset += step.length;
+        expected.makeCopyOf (buffer);
+
+        juce::dsp::AudioBlock<float> block (expected);
+        juce::dsp::ProcessContextReplacing<float> context (block);
+        if (filters.hpfOn)
+        {
+            hpf.setCutoffFrequency (filters.hpf.getCutoffFrequency());
+            hpf.process (context);
+        }
+        if (filters.lpfOn)
+        {
+            lpf.setCutoffFrequency (filters.lpf.getCutoffFrequency());
+            lpf.process (context);
+        }
+
+        filters.process (juce::dsp::AudioBlock<float> (buffer));
+        for (int ch = 0; ch < step.channels; ++ch)
+            for (int i = 0; i < step.length; ++i)
+                ASSERT_EQ (buffer.getSample (ch, i), expected.getSample (ch, i)) << "channel " << ch << " sample " << i << " step " << offset;
+    }
+}
+
 TEST (FilterPair, OffFiltersPassTheBlockBitExactly)
 {
     auto filters = makePrepared (48000.0);
