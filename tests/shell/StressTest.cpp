@@ -299,7 +299,7 @@ private:
         juce::MidiBuffer midi;
 
         const auto window = std::max<std::int64_t> (4096, static_cast<std::int64_t> (0.25 * preparedRate));
-        const auto channelCameBack = std::min (channels, preparedChannels) > lastBlockChannels;
+        const auto channelCameBack = channels > lastBlockChannels;
         lastBlockChannels = channels;
         recentGain.push (stageGainsOfThisBlock(), numSamples, window, channelCameBack);
 

@@ -340,8 +340,9 @@ private:
 // the equaliser a second time: its gain counts twice while a change of order is recent.
 //
 // A channel that blocks left out keeps its filter states (and the equaliser its coefficient
-// glide) where they were, so when it comes back it may first ring out what it held: up to the
-// loudest the chain has been since the last prepare (`preparedAgain` starts that afresh).
+// glide, the mono maker its side low-pass) where they were, so when it comes back it may first
+// ring out what it held: up to the loudest the chain has been since the last prepare
+// (`preparedAgain` starts that afresh).
 class RecentGainBound
 {
 public:
