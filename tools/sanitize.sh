@@ -26,6 +26,9 @@ export ASAN_OPTIONS="halt_on_error=1:exitcode=86:detect_leaks=1:detect_stack_use
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=87"
 export TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1"
 
+# The stress test's length: a quarter of a Release run keeps it to seconds under the sanitizers.
+export MIROVEL_STRESS_SCALE="${MIROVEL_STRESS_SCALE:-0.25}"
+
 configure() {
     local dir="$1"
     shift
