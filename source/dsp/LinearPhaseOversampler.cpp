@@ -14,7 +14,27 @@ std::size_t toSize (int n) noexcept
 
 // Outputs y[j] = sum over the taps k, in list order, of c_k x[step j - back_k], for j < count, of
 // one or two lanes; x and y are lane-interleaved (x points at lane 0 of sample 0), y[j] is
-// written, times `gain`, at out + 2 outputStride j. Four outputs share each pass over the taps.
+// written, times `gain`, at out + 2 outputStride j. `Width` outputs share each pass over the taps,
+// so their sums (each still in tap order) run side by side and each coefficient is loaded once.
+template <typename L, int Width>
+MIROVEL_ALWAYS_INLINE void filterGroup (const double* at, int step, const int* offsets, const double* coefficientPairs, int numTaps,
+                                        double* out, int outputStride, typename L::V scale) noexcept
+{
+    using V = typename L::V;
+    V sums[static_cast<std::size_t> (Width)];
+    for (auto& sum : sums)
+        sum = V (0.0);
+    for (int k = 0; k < numTaps; ++k)
+    {
+        const V c = L::load (coefficientPairs + 2 * k);
+        const double* p = at - offsets[k];
+        for (int w = 0; w < Width; ++w)
+            sums[w] = sums[w] + c * L::load (p + 2 * step * w);
+    }
+    for (int w = 0; w < Width; ++w)
+        L::store (out + 2 * outputStride * w, scale * sums[w]);
+}
+
 template <typename L>
 void filterOutputs (const double* x, int step, const int* offsets, const double* coefficientPairs, int numTaps,
                     double* out, int outputStride, double gain, int count) noexcept
@@ -22,33 +42,66 @@ void filterOutputs (const double* x, int step, const int* offsets, const double*
     using V = typename L::V;
     const V scale (gain);
     int j = 0;
+    for (; j + 8 <= count; j += 8)
+        filterGroup<L, 8> (x + 2 * step * j, step, offsets, coefficientPairs, numTaps, out + 2 * outputStride * j, outputStride, scale);
+    for (; j + 4 <= count; j += 4)
+        filterGroup<L, 4> (x + 2 * step * j, step, offsets, coefficientPairs, numTaps, out + 2 * outputStride * j, outputStride, scale);
+    for (; j < count; ++j)
+        filterGroup<L, 1> (x + 2 * step * j, step, offsets, coefficientPairs, numTaps, out + 2 * outputStride * j, outputStride, scale);
+}
+
+// The up pass of a stage whose two phases reach the same input samples tap for tap (the first
+// taps of both lists have equal offsets, as in the dense stage 0): outputs 2j and 2j + 1 of four
+// input positions j at once, each input value loaded once for both phases. The sums are the same
+// as filterOutputs gives for each phase.
+template <typename L>
+void interpolateSharedTaps (const double* x, const LinearPhaseTaps& even, const LinearPhaseTaps& odd, double* out, int count) noexcept
+{
+    using V = typename L::V;
+    const V two (2.0);
+    const int numEven = even.size(), numOdd = odd.size();
+    const int shared = std::min (numEven, numOdd);
+    int j = 0;
     for (; j + 4 <= count; j += 4)
     {
-        const double* at = x + 2 * step * j;
-        V s0 (0.0), s1 (0.0), s2 (0.0), s3 (0.0);
-        for (int k = 0; k < numTaps; ++k)
+        const double* at = x + 2 * j;
+        V e[4], o[4];
+        for (int w = 0; w < 4; ++w)
+            e[w] = o[w] = V (0.0);
+        for (int k = 0; k < shared; ++k)
         {
-            const V c = L::load (coefficientPairs + 2 * k);
-            const double* p = at - offsets[k];
-            s0 = s0 + c * L::load (p);
-            s1 = s1 + c * L::load (p + 2 * step);
-            s2 = s2 + c * L::load (p + 4 * step);
-            s3 = s3 + c * L::load (p + 6 * step);
+            const V ce = L::load (even.coefficientPairs.data() + 2 * k);
+            const V co = L::load (odd.coefficientPairs.data() + 2 * k);
+            const double* p = at - even.offsets[static_cast<std::size_t> (k)];
+            for (int w = 0; w < 4; ++w)
+            {
+                const V v = L::load (p + 2 * w);
+                e[w] = e[w] + ce * v;
+                o[w] = o[w] + co * v;
+            }
         }
-        double* o = out + 2 * outputStride * j;
-        L::store (o, scale * s0);
-        L::store (o + 2 * outputStride, scale * s1);
-        L::store (o + 4 * outputStride, scale * s2);
-        L::store (o + 6 * outputStride, scale * s3);
+        for (int k = shared; k < numEven; ++k)
+        {
+            const V ce = L::load (even.coefficientPairs.data() + 2 * k);
+            const double* p = at - even.offsets[static_cast<std::size_t> (k)];
+            for (int w = 0; w < 4; ++w)
+                e[w] = e[w] + ce * L::load (p + 2 * w);
+        }
+        for (int k = shared; k < numOdd; ++k)
+        {
+            const V co = L::load (odd.coefficientPairs.data() + 2 * k);
+            const double* p = at - odd.offsets[static_cast<std::size_t> (k)];
+            for (int w = 0; w < 4; ++w)
+                o[w] = o[w] + co * L::load (p + 2 * w);
+        }
+        for (int w = 0; w < 4; ++w)
+        {
+            L::store (out + 4 * (j + w), two * e[w]);
+            L::store (out + 4 * (j + w) + 2, two * o[w]);
+        }
     }
-    for (; j < count; ++j)
-    {
-        const double* at = x + 2 * step * j;
-        V sum (0.0);
-        for (int k = 0; k < numTaps; ++k)
-            sum = sum + L::load (coefficientPairs + 2 * k) * L::load (at - offsets[k]);
-        L::store (out + 2 * outputStride * j, scale * sum);
-    }
+    filterOutputs<L> (x + 2 * j, 1, even.offsets.data(), even.coefficientPairs.data(), numEven, out + 4 * j, 2, 2.0, count - j);
+    filterOutputs<L> (x + 2 * j, 1, odd.offsets.data(), odd.coefficientPairs.data(), numOdd, out + 4 * j + 2, 2, 2.0, count - j);
 }
 
 // Moves the newest `keep` values (ending at `end`) of each processed lane to the front of a
@@ -88,7 +141,7 @@ int roundTripDelay (int numStages) noexcept
 }
 } // namespace
 
-void LinearPhaseOversampler::TapList::add (int back, double coefficient)
+void LinearPhaseTaps::add (int back, double coefficient)
 {
     offsets.push_back (2 * back);
     coefficientPairs.push_back (coefficient);
@@ -152,6 +205,10 @@ void LinearPhaseOversampler::prepareStage (int s)
         stage.allTaps.add (i, c);
     }
 
+    const int shared = std::min (stage.evenPhase.size(), stage.oddPhase.size());
+    stage.phasesShareTaps = shared > 0 && std::equal (stage.evenPhase.offsets.begin(), stage.evenPhase.offsets.begin() + shared,
+                                                      stage.oddPhase.offsets.begin());
+
     const bool used = s < stages;
     const int inputLength = maxBlock << s;   // samples entering the stage's up pass per block
     const int half = (stage.numTaps - 1) / 2;
@@ -210,10 +267,17 @@ void LinearPhaseOversampler::runUp (const juce::dsp::AudioBlock<const float>& in
         const double* current = stage.upHistory.data() + 2 * half;
         double* out = s + 1 < stages ? stageData[toSize (s + 1)].upHistory.data() + 2 * halfOf (s + 1) : work.data();
 
-        filterOutputs<L> (current, 1, stage.evenPhase.offsets.data(), stage.evenPhase.coefficientPairs.data(),
-                          stage.evenPhase.size(), out, 2, 2.0, length);
-        filterOutputs<L> (current, 1, stage.oddPhase.offsets.data(), stage.oddPhase.coefficientPairs.data(),
-                          stage.oddPhase.size(), out + 2, 2, 2.0, length);
+        if (stage.phasesShareTaps)
+        {
+            interpolateSharedTaps<L> (current, stage.evenPhase, stage.oddPhase, out, length);
+        }
+        else
+        {
+            filterOutputs<L> (current, 1, stage.evenPhase.offsets.data(), stage.evenPhase.coefficientPairs.data(),
+                              stage.evenPhase.size(), out, 2, 2.0, length);
+            filterOutputs<L> (current, 1, stage.oddPhase.offsets.data(), stage.oddPhase.coefficientPairs.data(),
+                              stage.oddPhase.size(), out + 2, 2, 2.0, length);
+        }
 
         // Keep the newest h samples for the next block.
         keepNewest<L> (stage.upHistory, length + half, half);

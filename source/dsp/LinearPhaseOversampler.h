@@ -21,6 +21,17 @@
 // The histories hold both channels lane-interleaved: a stereo block runs its channels side by
 // side in the two lanes of a DoublePair, a mono block lane 0 alone, with the same sums in the same
 // order either way; each output sums its taps in table order, several outputs at a time.
+// The non-zero taps of one polyphase sum: how far back each reaches (in doubles of a
+// lane-interleaved history, that is 2 x samples back) and its coefficient stored twice, for one
+// aligned two-lane load.
+struct LinearPhaseTaps
+{
+    std::vector<int> offsets;
+    std::vector<double> coefficientPairs;
+    int size() const noexcept { return static_cast<int> (offsets.size()); }
+    void add (int back, double coefficient);
+};
+
 class LinearPhaseOversampler
 {
 public:
@@ -58,15 +69,7 @@ public:
     static int latencyForStages (int numStages) noexcept;
 
 private:
-    // The non-zero taps of one sum: how many input samples back each reaches (in lane pairs,
-    // that is 2 x samples back) and its coefficient stored twice, for one aligned two-lane load.
-    struct TapList
-    {
-        std::vector<int> offsets;
-        std::vector<double> coefficientPairs;
-        int size() const noexcept { return static_cast<int> (offsets.size()); }
-        void add (int back, double coefficient);
-    };
+    using TapList = LinearPhaseTaps;
 
     struct Stage
     {
@@ -79,6 +82,7 @@ private:
         TapList evenPhase;
         TapList oddPhase;
         TapList allTaps;
+        bool phasesShareTaps = false; // both phases reach the same samples tap for tap (stage 0)
     };
 
     void prepareStage (int stage);
