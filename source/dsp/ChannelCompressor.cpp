@@ -19,8 +19,11 @@ float onePoleCoef (float timeMs, float rate) noexcept
     return samples > 0.0f ? std::exp (-1.0f / samples) : 0.0f;
 }
 
+// 10^(-r/20); no reduction is exactly 1 (10^-0), without the call.
 float reductionToGain (float reductionDb) noexcept
 {
+    if (reductionDb == 0.0f)
+        return 1.0f;
     return reductionDb >= fullReductionDb ? 0.0f : std::pow (10.0f, -reductionDb / 20.0f);
 }
 
@@ -114,63 +117,101 @@ float ChannelCompressor::gainReductionDb (float overDb) const noexcept
     return slope * intoKnee * intoKnee / (2.0f * kneeWidthDb);
 }
 
-float ChannelCompressor::detectorLevel (int channel, float input) noexcept
+// The running state of one channel, held in locals for a block: written back at its end, so that
+// the sample loop keeps it in registers instead of going through memory (the block's samples
+// could alias the members) on every step.
+struct ChannelCompressor::ChannelRun
 {
-    const auto c = static_cast<size_t> (channel);
+    float envelope, fastEnv, slowEnv, meanSquare, feedbackKey, avgGr, lastGr;
+    double s1, s2;
+
+    ChannelRun (const ChannelCompressor& c, size_t ch) noexcept
+        : envelope (c.envelope[ch]), fastEnv (c.fastEnv[ch]), slowEnv (c.slowEnv[ch]), meanSquare (c.meanSquare[ch]),
+          feedbackKey (c.feedbackKey[ch]), avgGr (c.avgGr[ch]), lastGr (c.lastGr[ch]), s1 (c.scS1[ch]), s2 (c.scS2[ch])
+    {
+    }
+
+    void storeTo (ChannelCompressor& c, size_t ch) const noexcept
+    {
+        c.envelope[ch] = envelope;
+        c.fastEnv[ch] = fastEnv;
+        c.slowEnv[ch] = slowEnv;
+        c.meanSquare[ch] = meanSquare;
+        c.feedbackKey[ch] = feedbackKey;
+        c.avgGr[ch] = avgGr;
+        c.lastGr[ch] = lastGr;
+        c.scS1[ch] = s1;
+        c.scS2[ch] = s2;
+    }
+};
+
+float ChannelCompressor::detectorLevel (ChannelRun& ch, float input) const noexcept
+{
     float x = std::isfinite (input) ? std::clamp (input, -largestDetectorInput, largestDetectorInput) : 0.0f;
 
     // The filter always runs, so switching the high-pass on starts from a settled state.
-    auto& s1 = scS1[c];
-    auto& s2 = scS2[c];
     const double v0 = x;
-    const double d = v0 - s2;
-    const double bp = scA1 * s1 + scA2 * d;
-    const double lp = s2 + scA2 * s1 + scA3 * d;
-    s1 = 2.0 * bp - s1;
-    s2 = 2.0 * lp - s2;
+    const double d = v0 - ch.s2;
+    const double bp = scA1 * ch.s1 + scA2 * d;
+    const double lp = ch.s2 + scA2 * ch.s1 + scA3 * d;
+    ch.s1 = 2.0 * bp - ch.s1;
+    ch.s2 = 2.0 * lp - ch.s2;
     if (scHpfOn)
         x = static_cast<float> (v0 - scK * bp - lp);
 
-    meanSquare[c] = rmsCoef * meanSquare[c] + (1.0f - rmsCoef) * x * x;
-    return detectPeak ? std::abs (x) : std::sqrt (meanSquare[c]);
+    ch.meanSquare = rmsCoef * ch.meanSquare + (1.0f - rmsCoef) * x * x;
+    return detectPeak ? std::abs (x) : std::sqrt (ch.meanSquare);
 }
 
-float ChannelCompressor::followEnvelope (int channel, float level) noexcept
+// `Automatic` is autoRelease, fixed for the block: under the manual release the averaged
+// reduction still follows, but the envelope does not wait for it.
+template <bool Automatic>
+float ChannelCompressor::followEnvelope (ChannelRun& ch, float level) const noexcept
 {
-    const auto c = static_cast<size_t> (channel);
+    ch.avgGr = avgGrCoef * ch.avgGr + (1.0f - avgGrCoef) * ch.lastGr;
 
-    avgGr[c] = avgGrCoef * avgGr[c] + (1.0f - avgGrCoef) * lastGr[c];
-    const float blend = std::clamp ((avgGr[c] - 0.5f) / 5.5f, 0.0f, 1.0f);
-
-    if (level > envelope[c])
+    if (level > ch.envelope)
     {
         // Attack from the envelope itself: during a release fastEnv lies below the envelope, and
         // starting from it would let a louder sample lower the envelope. env + (1 - a)(level - env)
         // never falls below env in floating point.
-        const float attacked = envelope[c] + (1.0f - attackCoef) * (level - envelope[c]);
-        fastEnv[c] = slowEnv[c] = attacked;
-        envelope[c] = attacked;
+        const float attacked = ch.envelope + (1.0f - attackCoef) * (level - ch.envelope);
+        ch.fastEnv = ch.slowEnv = attacked;
+        ch.envelope = attacked;
     }
     else
     {
-        const float fastCoef = autoRelease ? autoFastCoef : releaseFastCoef;
-        const float slowCoef = autoRelease ? autoSlowCoef : releaseSlowCoef;
-        fastEnv[c] = fastCoef * fastEnv[c] + (1.0f - fastCoef) * level;
-        slowEnv[c] = slowCoef * slowEnv[c] + (1.0f - slowCoef) * level;
+        const float fastCoef = Automatic ? autoFastCoef : releaseFastCoef;
+        const float slowCoef = Automatic ? autoSlowCoef : releaseSlowCoef;
+        ch.fastEnv = fastCoef * ch.fastEnv + (1.0f - fastCoef) * level;
+        ch.slowEnv = slowCoef * ch.slowEnv + (1.0f - slowCoef) * level;
 
         // Under the automatic release the fast share falls from 0.85 (at 0.5 dB of averaged
         // reduction or less) to 0.20 (at 6 dB or more), so heavy compression recovers slowly.
-        const float fastShare = autoRelease ? 0.85f - 0.65f * blend : 0.6f;
-        envelope[c] = fastShare * fastEnv[c] + (1.0f - fastShare) * slowEnv[c];
+        float fastShare = 0.6f;
+        if constexpr (Automatic)
+        {
+            const float blend = std::clamp ((ch.avgGr - 0.5f) / 5.5f, 0.0f, 1.0f);
+            fastShare = 0.85f - 0.65f * blend;
+        }
+        ch.envelope = fastShare * ch.fastEnv + (1.0f - fastShare) * ch.slowEnv;
     }
 
-    return envelope[c] > 0.0f ? std::max (20.0f * std::log10 (envelope[c]), silenceDb) : silenceDb;
+    return ch.envelope > 0.0f ? std::max (20.0f * std::log10 (ch.envelope), silenceDb) : silenceDb;
 }
 
 void ChannelCompressor::process (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>* key) noexcept
 {
     clearNonFiniteState();
+    if (autoRelease)
+        run<true> (block, key);
+    else
+        run<false> (block, key);
+}
 
+template <bool Automatic>
+void ChannelCompressor::run (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>* key) noexcept
+{
     const int numChannels = static_cast<int> (std::min<size_t> (block.getNumChannels(), 2));
     const int numSamples = static_cast<int> (block.getNumSamples());
     const bool useKey = key != nullptr && ! feedback && key->getNumChannels() > 0
@@ -180,6 +221,7 @@ void ChannelCompressor::process (const juce::dsp::AudioBlock<float>& block, cons
 
     float blockPeak = 0.0f;
     std::array<float, 2> channelPeak {};
+    std::array<ChannelRun, 2> channels { ChannelRun (*this, 0), ChannelRun (*this, 1) };
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -188,15 +230,16 @@ void ChannelCompressor::process (const juce::dsp::AudioBlock<float>& block, cons
 
         for (int c = 0; c < numChannels; ++c)
         {
+            auto& ch = channels[static_cast<size_t> (c)];
             float x;
             if (feedback)
-                x = feedbackKey[static_cast<size_t> (c)];
+                x = ch.feedbackKey;
             else if (useKey)
                 x = key->getSample (std::min (c, lastKeyChannel), i);
             else
                 x = block.getSample (c, i);
 
-            const float levelDb = followEnvelope (c, detectorLevel (c, x));
+            const float levelDb = followEnvelope<Automatic> (ch, detectorLevel (ch, x));
             reduction[static_cast<size_t> (c)] = gainReductionDb (levelDb - threshold);
             largest = std::max (largest, reduction[static_cast<size_t> (c)]);
         }
@@ -207,17 +250,18 @@ void ChannelCompressor::process (const juce::dsp::AudioBlock<float>& block, cons
         for (int c = 0; c < numChannels; ++c)
         {
             const auto ci = static_cast<size_t> (c);
+            auto& ch = channels[ci];
             const float applied = link ? largest : reduction[ci];
             const float gain = std::clamp (link ? linkedGain : reductionToGain (applied), 0.0f, 1.0f);
             channelPeak[ci] = std::max (channelPeak[ci], applied);
-            lastGr[ci] = applied;
+            ch.lastGr = applied;
 
             const float sample = block.getSample (c, i);
             if (feedback)
             {
                 const float reduced = gain * sample;
                 block.setSample (c, i, reduced * makeupGain);
-                feedbackKey[ci] = reduced;
+                ch.feedbackKey = reduced;
             }
             else
             {
@@ -225,6 +269,9 @@ void ChannelCompressor::process (const juce::dsp::AudioBlock<float>& block, cons
             }
         }
     }
+
+    for (int c = 0; c < numChannels; ++c)
+        channels[static_cast<size_t> (c)].storeTo (*this, static_cast<size_t> (c));
 
     const auto reading = [] (float peakDb) { return std::clamp (peakDb, 0.0f, maxReadingDb); };
     const float left = reading (channelPeak[0]);

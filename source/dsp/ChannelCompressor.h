@@ -104,8 +104,10 @@ struct ChannelCompressor
     float gainReductionDb (float overDb) const noexcept;
 
 private:
-    float detectorLevel (int channel, float input) noexcept;
-    float followEnvelope (int channel, float level) noexcept;
+    struct ChannelRun;
+    template <bool Automatic> void run (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>* key) noexcept;
+    float detectorLevel (ChannelRun& channel, float input) const noexcept;
+    template <bool Automatic> float followEnvelope (ChannelRun& channel, float level) const noexcept;
     void clearChannelState (int channel) noexcept;
     void clearNonFiniteState() noexcept;
 };
