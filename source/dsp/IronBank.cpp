@@ -86,12 +86,13 @@ struct SectionCoefficients
 
 // F(u) = log cosh(w) / g^2 - u t0 / g - slope u^2 / 2 with w = g (u + b), log cosh(w) written as
 // |w| + log1p(e^(-2|w|)) - ln 2 so that it cannot overflow. The division by g^2 is a product with
-// its reciprocal (exact for the shipped g = 1).
+// its reciprocal (exact for the shipped g = 1). Where e^(-2|w|) would underflow, |w| is above 354
+// and log1p of it vanishes beside |w|, so the tiny value expNonPositive gives there changes nothing.
 template <typename V>
 MIROVEL_ALWAYS_INLINE V logCoshIntegralOf (V u, const KernelConstants<V>& k) noexcept
 {
     const V w = lanes::abs ((u + k.bias) * k.gain);
-    const V logCosh = (kernelmath::log1pUnit (kernelmath::exp (V (-2.0) * w)) + w) - V (ln2);
+    const V logCosh = (kernelmath::log1pUnit (kernelmath::expNonPositive (V (-2.0) * w)) + w) - V (ln2);
     return (logCosh * k.inverseGainSquared - u * k.biasTanh / k.gain) - k.halfSlope * u * u;
 }
 
@@ -112,9 +113,12 @@ struct NonlinearityMemory
 template <typename V>
 MIROVEL_ALWAYS_INLINE V nonlinearity (V u, NonlinearityMemory<V>& m, const KernelConstants<V>& k) noexcept
 {
-    const V integral = logCoshIntegralOf (u, k);
+    // The reciprocal of the step is ready long before F(u), so the quotient costs only a product
+    // on the loop's critical path (one rounding more than a division).
     const V delta = u - m.previousInput;
-    V y0 = (integral - m.previousIntegral) / delta;
+    const V inverseDelta = V (1.0) / delta;
+    const V integral = logCoshIntegralOf (u, k);
+    V y0 = (integral - m.previousIntegral) * inverseDelta;
 
     const auto unprimed = lanes::lessThan (m.primed, V (0.5));
     const auto direct = unprimed | lanes::lessOrEqual (lanes::abs (delta), V (midpointThreshold));
