@@ -85,15 +85,32 @@ struct SectionCoefficients
 };
 
 // F(u) = log cosh(w) / g^2 - u t0 / g - slope u^2 / 2 with w = g (u + b), log cosh(w) written as
-// |w| + log1p(e^(-2|w|)) - ln 2 so that it cannot overflow. The division by g^2 is a product with
-// its reciprocal (exact for the shipped g = 1). Where e^(-2|w|) would underflow, |w| is above 354
-// and log1p of it vanishes beside |w|, so the tiny value expNonPositive gives there changes nothing.
+// |w| + log1p(e^(-2|w|)) - ln 2 so that it cannot overflow, and kept in two parts: the log1p term
+// (the slow one) and the rest, which is ready long before it. The division by g^2 is a product
+// with its reciprocal (exact for the shipped g = 1). Where e^(-2|w|) would underflow, |w| is above
+// 354 and log1p of it vanishes beside |w|, so the tiny value expNonPositive gives there changes
+// nothing.
+template <typename V>
+struct IntegralParts
+{
+    V logTerm; // log1p(e^(-2|w|)), to be scaled by 1 / g^2
+    V rest;    // (|w| - ln 2) / g^2 - u t0 / g - slope u^2 / 2
+
+    V value (const KernelConstants<V>& k) const noexcept { return logTerm * k.inverseGainSquared + rest; }
+};
+
+template <typename V>
+MIROVEL_ALWAYS_INLINE IntegralParts<V> logCoshIntegralParts (V u, const KernelConstants<V>& k) noexcept
+{
+    const V w = lanes::abs ((u + k.bias) * k.gain);
+    return { kernelmath::log1pUnit (kernelmath::expNonPositive (V (-2.0) * w)),
+             ((w - V (ln2)) * k.inverseGainSquared - u * k.biasTanh / k.gain) - k.halfSlope * u * u };
+}
+
 template <typename V>
 MIROVEL_ALWAYS_INLINE V logCoshIntegralOf (V u, const KernelConstants<V>& k) noexcept
 {
-    const V w = lanes::abs ((u + k.bias) * k.gain);
-    const V logCosh = (kernelmath::log1pUnit (kernelmath::expNonPositive (V (-2.0) * w)) + w) - V (ln2);
-    return (logCosh * k.inverseGainSquared - u * k.biasTanh / k.gain) - k.halfSlope * u * u;
+    return logCoshIntegralParts (u, k).value (k);
 }
 
 template <typename V>
@@ -113,12 +130,14 @@ struct NonlinearityMemory
 template <typename V>
 MIROVEL_ALWAYS_INLINE V nonlinearity (V u, NonlinearityMemory<V>& m, const KernelConstants<V>& k) noexcept
 {
-    // The reciprocal of the step is ready long before F(u), so the quotient costs only a product
-    // on the loop's critical path (one rounding more than a division).
+    // Everything but the log1p term of F(u) is ready long before it, the reciprocal of the step
+    // too: (F(u) - F(u1)) / (u - u1) = log1p term x (1 / (g^2 (u - u1))) + (rest - F(u1)) / (u - u1)
+    // leaves one product and one sum on the loop's critical path.
     const V delta = u - m.previousInput;
     const V inverseDelta = V (1.0) / delta;
-    const V integral = logCoshIntegralOf (u, k);
-    V y0 = (integral - m.previousIntegral) * inverseDelta;
+    const auto parts = logCoshIntegralParts (u, k);
+    const V integral = parts.value (k);
+    V y0 = parts.logTerm * (k.inverseGainSquared * inverseDelta) + (parts.rest - m.previousIntegral) * inverseDelta;
 
     const auto unprimed = lanes::lessThan (m.primed, V (0.5));
     const auto direct = unprimed | lanes::lessOrEqual (lanes::abs (delta), V (midpointThreshold));
