@@ -47,6 +47,21 @@ bool finite (std::initializer_list<const LanePair*> values) noexcept
     return std::all_of (values.begin(), values.end(), [] (const LanePair* v) { return v->isFinite(); });
 }
 
+// The feedback loop's constants at one rate, with m its memory coefficient: m and 1 - m, and the
+// products that rebuild g (u + b) from the last step (see feedbackNonlinearity).
+template <typename V>
+struct LoopConstants
+{
+    LoopConstants (double gain, double feedback, double slope, double m) noexcept
+        : memory (m), oneMinusMemory (1.0 - m), memoryBefore (gain * feedback * m),
+          previousInput (gain * feedback * (1.0 - m) * slope), lastQuotient (gain * feedback * (1.0 - m))
+    {
+    }
+
+    V memory, oneMinusMemory;
+    V memoryBefore, previousInput, lastQuotient;
+};
+
 // The kernel's constants broadcast to the lane type, once per block.
 template <typename V>
 struct KernelConstants
@@ -56,7 +71,9 @@ struct KernelConstants
           slope (k.slope), halfSlope (0.5 * k.slope), feedback (k.feedbackGain),
           memory1 (k.memory1), oneMinusMemory1 (1.0 - k.memory1), dc1 (k.dcPole1), oneMinusDc1 (1.0 - k.dcPole1),
           memory2 (k.memory2), oneMinusMemory2 (1.0 - k.memory2), dc2 (k.dcPole2), oneMinusDc2 (1.0 - k.dcPole2),
-          memory4 (k.memory4), oneMinusMemory4 (1.0 - k.memory4), dc4 (k.dcPole4), oneMinusDc4 (1.0 - k.dcPole4)
+          memory4 (k.memory4), oneMinusMemory4 (1.0 - k.memory4), dc4 (k.dcPole4), oneMinusDc4 (1.0 - k.dcPole4),
+          loop1 (k.tanhGain, k.feedbackGain, k.slope, k.memory1), loop2 (k.tanhGain, k.feedbackGain, k.slope, k.memory2),
+          loop4 (k.tanhGain, k.feedbackGain, k.slope, k.memory4)
     {
     }
 
@@ -64,6 +81,7 @@ struct KernelConstants
     V memory1, oneMinusMemory1, dc1, oneMinusDc1;
     V memory2, oneMinusMemory2, dc2, oneMinusDc2;
     V memory4, oneMinusMemory4, dc4, oneMinusDc4;
+    LoopConstants<V> loop1, loop2, loop4;
 };
 
 // One biquad section's coefficients broadcast to the lane type; its states stay with the caller.
@@ -100,9 +118,8 @@ struct IntegralParts
 };
 
 template <typename V>
-MIROVEL_ALWAYS_INLINE IntegralParts<V> logCoshIntegralParts (V u, const KernelConstants<V>& k) noexcept
+MIROVEL_ALWAYS_INLINE IntegralParts<V> logCoshIntegralParts (V u, V w, const KernelConstants<V>& k) noexcept
 {
-    const V w = lanes::abs ((u + k.bias) * k.gain);
     return { kernelmath::log1pUnit (kernelmath::expNonPositive (V (-2.0) * w)),
              ((w - V (ln2)) * k.inverseGainSquared - u * k.biasTanh / k.gain) - k.halfSlope * u * u };
 }
@@ -110,7 +127,7 @@ MIROVEL_ALWAYS_INLINE IntegralParts<V> logCoshIntegralParts (V u, const KernelCo
 template <typename V>
 MIROVEL_ALWAYS_INLINE V logCoshIntegralOf (V u, const KernelConstants<V>& k) noexcept
 {
-    return logCoshIntegralParts (u, k).value (k);
+    return logCoshIntegralParts (u, lanes::abs ((u + k.bias) * k.gain), k).value (k);
 }
 
 template <typename V>
@@ -122,20 +139,21 @@ V curveOf (V u, const KernelConstants<V>& k) noexcept
 template <typename V>
 struct NonlinearityMemory
 {
-    V previousInput, previousIntegral, primed;
+    V previousInput, previousIntegral, primed, memoryBefore, lastQuotient;
 };
 
 // The alias-suppressed nonlinearity: (F(u) - F(u1)) / (u - u1), or f directly at the midpoint when
 // the inputs are closer than 1e-6 and at u on the first sample, plus the linear part slope u.
+// `w` is |g (u + b)|.
 template <typename V>
-MIROVEL_ALWAYS_INLINE V nonlinearity (V u, NonlinearityMemory<V>& m, const KernelConstants<V>& k) noexcept
+MIROVEL_ALWAYS_INLINE V nonlinearity (V u, V w, NonlinearityMemory<V>& m, const KernelConstants<V>& k) noexcept
 {
     // Everything but the log1p term of F(u) is ready long before it, the reciprocal of the step
     // too: (F(u) - F(u1)) / (u - u1) = log1p term x (1 / (g^2 (u - u1))) + (rest - F(u1)) / (u - u1)
     // leaves one product and one sum on the loop's critical path.
     const V delta = u - m.previousInput;
     const V inverseDelta = V (1.0) / delta;
-    const auto parts = logCoshIntegralParts (u, k);
+    const auto parts = logCoshIntegralParts (u, w, k);
     const V integral = parts.value (k);
     V y0 = parts.logTerm * (k.inverseGainSquared * inverseDelta) + (parts.rest - m.previousIntegral) * inverseDelta;
 
@@ -150,7 +168,27 @@ MIROVEL_ALWAYS_INLINE V nonlinearity (V u, NonlinearityMemory<V>& m, const Kerne
 
     m.previousInput = u;
     m.previousIntegral = integral;
+    m.lastQuotient = y0;
     return k.slope * u + y0;
+}
+
+// One step of the nonlinear feedback loop: u = p + c7 N1, y = NL(u), N1 <- m N1 + (1 - m) y.
+// The loop's critical path runs from one step's quotient to the next step's exp, so |g (u + b)|
+// is rebuilt from the last step's pieces, u = p + c7 (m N1' + (1 - m) (slope u1 + y0')) with N1' the
+// memory before the last step: g (p + b) + g c7 m N1' + g c7 (1 - m) slope u1 are ready early, and
+// only g c7 (1 - m) y0' and one sum follow the last quotient (instead of five steps through the
+// memory and u). The same value up to rounding; u itself is formed as written.
+template <typename V>
+MIROVEL_ALWAYS_INLINE V feedbackNonlinearity (V p, V& memory, NonlinearityMemory<V>& m, const LoopConstants<V>& loop,
+                                              const KernelConstants<V>& k) noexcept
+{
+    const V u = p + k.feedback * memory;
+    const V early = k.gain * (p + k.bias) + (loop.memoryBefore * m.memoryBefore + loop.previousInput * m.previousInput);
+    const V w = lanes::abs (early + loop.lastQuotient * m.lastQuotient);
+    const V y = nonlinearity (u, w, m, k);
+    m.memoryBefore = memory;
+    memory = loop.memory * memory + loop.oneMinusMemory * y;
+    return y;
 }
 } // namespace
 
@@ -270,11 +308,12 @@ bool IronBank::hasFiniteState() const noexcept
 {
     const auto stageFinite = [] (const ResidualState& s)
     {
-        return finite ({ &s.linearMemory, &s.linearDc, &s.nonlinearMemory, &s.nonlinearDc, &s.nl.previousInput, &s.nl.previousIntegral });
+        return finite ({ &s.linearMemory, &s.linearDc, &s.nonlinearMemory, &s.nonlinearDc, &s.nl.previousInput, &s.nl.previousIntegral,
+                         &s.nl.memoryBefore, &s.nl.lastQuotient });
     };
     return std::isfinite (tanhFeedback[0]) && std::isfinite (tanhFeedback[1])
            && finite ({ &tanhDc, &blockerInput, &blockerOutput, &path2Memory, &path2Dc, &path2Nl.previousInput,
-                        &path2Nl.previousIntegral, &linearMemory, &linearDc,
+                        &path2Nl.previousIntegral, &path2Nl.memoryBefore, &path2Nl.lastQuotient, &linearMemory, &linearDc,
                         &preEmphasisState.s1, &preEmphasisState.s2, &deEmphasisState.s1, &deEmphasisState.s2,
                         &outputLowShelfState.s1, &outputLowShelfState.s2, &outputHighShelfState.s1, &outputHighShelfState.s2 })
            && stageFinite (stage) && stageFinite (innerStage)
@@ -312,7 +351,8 @@ struct IronBank::Registers
         explicit Stage (const ResidualState& s) noexcept
             : linearMemory (s.linearMemory.get<L>()), linearDc (s.linearDc.get<L>()),
               nonlinearMemory (s.nonlinearMemory.get<L>()), nonlinearDc (s.nonlinearDc.get<L>()),
-              nl { s.nl.previousInput.get<L>(), s.nl.previousIntegral.get<L>(), s.nl.primed.get<L>() }
+              nl { s.nl.previousInput.get<L>(), s.nl.previousIntegral.get<L>(), s.nl.primed.get<L>(),
+                   s.nl.memoryBefore.get<L>(), s.nl.lastQuotient.get<L>() }
         {
         }
 
@@ -325,19 +365,20 @@ struct IronBank::Registers
             s.nl.previousInput.set<L> (nl.previousInput);
             s.nl.previousIntegral.set<L> (nl.previousIntegral);
             s.nl.primed.set<L> (nl.primed);
+            s.nl.memoryBefore.set<L> (nl.memoryBefore);
+            s.nl.lastQuotient.set<L> (nl.lastQuotient);
         }
 
         // The nonlinear loop and its linear copy at one rate; returns the nonlinear excess: the
         // DC-blocked loop output minus what the same loop gives with the tanh replaced by its
         // tangent at the bias point.
-        MIROVEL_ALWAYS_INLINE V process (V p, V memory, V oneMinusMemory, V dcPole, V oneMinusDcPole, const KernelConstants<V>& k) noexcept
+        MIROVEL_ALWAYS_INLINE V process (V p, const LoopConstants<V>& loop, V dcPole, V oneMinusDcPole, const KernelConstants<V>& k) noexcept
         {
             const V lin = k.slope * (p + k.feedback * linearMemory);
-            linearMemory = memory * linearMemory + oneMinusMemory * lin;
+            linearMemory = loop.memory * linearMemory + loop.oneMinusMemory * lin;
             linearDc = dcPole * linearDc + oneMinusDcPole * lin;
 
-            const V y = nonlinearity (p + k.feedback * nonlinearMemory, nl, k);
-            nonlinearMemory = memory * nonlinearMemory + oneMinusMemory * y;
+            const V y = feedbackNonlinearity (p, nonlinearMemory, nl, loop, k);
             nonlinearDc = dcPole * nonlinearDc + oneMinusDcPole * y;
 
             return (y - nonlinearDc) - (lin - linearDc);
@@ -369,7 +410,8 @@ void IronBank::runAntiderivative (float* const* samples, std::size_t n, float dr
     const SectionCoefficients<V> pre (preEmphasis), de (deEmphasis);
     Registers<L> r (*this);
     V memory = path2Memory.get<L>(), dc = path2Dc.get<L>();
-    NonlinearityMemory<V> nl { path2Nl.previousInput.get<L>(), path2Nl.previousIntegral.get<L>(), path2Nl.primed.get<L>() };
+    NonlinearityMemory<V> nl { path2Nl.previousInput.get<L>(), path2Nl.previousIntegral.get<L>(), path2Nl.primed.get<L>(),
+                               path2Nl.memoryBefore.get<L>(), path2Nl.lastQuotient.get<L>() };
     const V dryWeight (static_cast<double> (1.0f - mix)), wetWeight (static_cast<double> (mix));
 
     for (std::size_t i = 0; i < n; ++i)
@@ -377,8 +419,7 @@ void IronBank::runAntiderivative (float* const* samples, std::size_t n, float dr
         const V x = L::loadInput (samples, i);
         const V v = lanes::floatProduct (pre.step (x, r.preS1, r.preS2), drive);
 
-        const V z = nonlinearity (v + k.feedback * memory, nl, k);
-        memory = k.oneMinusMemory1 * z + k.memory1 * memory;
+        const V z = feedbackNonlinearity (v, memory, nl, k.loop1, k);
         dc = k.dc1 * dc + k.oneMinusDc1 * z;
         const V y = lanes::roundToFloat (z - dc);
 
@@ -393,6 +434,8 @@ void IronBank::runAntiderivative (float* const* samples, std::size_t n, float dr
     path2Nl.previousInput.set<L> (nl.previousInput);
     path2Nl.previousIntegral.set<L> (nl.previousIntegral);
     path2Nl.primed.set<L> (nl.primed);
+    path2Nl.memoryBefore.set<L> (nl.memoryBefore);
+    path2Nl.lastQuotient.set<L> (nl.lastQuotient);
 }
 
 template <typename L, IronPath path>
@@ -424,7 +467,7 @@ void IronBank::runResidual (float* const* samples, std::size_t n, float drive, f
                 V atFourTimes[2];
                 for (std::size_t b = 0; b < 2; ++b)
                     atFourTimes[b] = innerResidualDelay8.delay<path8InnerDelay, L> (
-                        inner.process (w[b], k.memory4, k.oneMinusMemory4, k.dc4, k.oneMinusDc4, k));
+                        inner.process (w[b], k.loop4, k.dc4, k.oneMinusDc4, k));
                 rho[a] = fir27.down<L> (atFourTimes[0], atFourTimes[1]);
             }
             residualAtR = fir31.down<L> (rho[0], rho[1]);
@@ -436,7 +479,7 @@ void IronBank::runResidual (float* const* samples, std::size_t n, float drive, f
             V rho[2];
             for (std::size_t a = 0; a < 2; ++a)
             {
-                const V residual = outer.process (q[a], k.memory2, k.oneMinusMemory2, k.dc2, k.oneMinusDc2, k);
+                const V residual = outer.process (q[a], k.loop2, k.dc2, k.oneMinusDc2, k);
                 if constexpr (fourTimes)
                     rho[a] = residualDelay4x.delay<path9ResidualDelay, L> (residual);
                 else

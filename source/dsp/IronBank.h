@@ -101,10 +101,12 @@ public:
     static int residualPathDelay (IronPath path) noexcept;
 
 private:
-    // Memories of the alias-suppressed nonlinearity; `primed` is 0 until the first sample.
+    // Memories of the alias-suppressed nonlinearity; `primed` is 0 until the first sample. The
+    // feedback memory before the last step and the last quotient let the next step rebuild its
+    // input on a short path (see feedbackNonlinearity in IronBank.cpp).
     struct AntiderivativeState
     {
-        LanePair previousInput, previousIntegral, primed;
+        LanePair previousInput, previousIntegral, primed, memoryBefore, lastQuotient;
     };
 
     // A residual stage: the nonlinear loop and its linear copy, at one rate.
