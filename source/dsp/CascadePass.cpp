@@ -37,6 +37,20 @@ void runCascades (float* const* samples, std::size_t numSamples, BiquadCascade* 
         s2[i] = stateOf (i, &BiquadCascade::State::s2);
     }
 
+    // Both alignment delays a bare all-pass with one coefficient (the 2x case): it runs in the
+    // lanes too, y = a x + x1 - a y1 as FractionalDelay::processSample.
+    const bool pairedAllPass = Stereo && delays != nullptr && delays[0]->getIntegerDelay() == 0 && delays[1]->getIntegerDelay() == 0
+                               && delays[0]->hasFractionalPart() && delays[1]->hasFractionalPart()
+                               && delays[0]->getCoefficient() == delays[1]->getCoefficient();
+    const V allPass (delays != nullptr ? delays[0]->getCoefficient() : 0.0);
+    V allPassX1, allPassY1;
+    if constexpr (Stereo)
+        if (pairedAllPass)
+        {
+            allPassX1 = V (delays[0]->allPassInput(), delays[1]->allPassInput());
+            allPassY1 = V (delays[0]->allPassOutput(), delays[1]->allPassOutput());
+        }
+
     for (std::size_t n = 0; n < numSamples; ++n)
     {
         V x;
@@ -55,7 +69,14 @@ void runCascades (float* const* samples, std::size_t numSamples, BiquadCascade* 
 
         if constexpr (Stereo)
         {
-            if (delays != nullptr)
+            if (pairedAllPass)
+            {
+                const V y = allPass * x + allPassX1 - allPass * allPassY1;
+                allPassX1 = x;
+                allPassY1 = y;
+                y.storeFloats (samples[0] + n, samples[1] + n);
+            }
+            else if (delays != nullptr)
             {
                 samples[0][n] = static_cast<float> (delays[0]->processSample (x.lane0()));
                 samples[1][n] = static_cast<float> (delays[1]->processSample (x.lane1()));
@@ -70,6 +91,15 @@ void runCascades (float* const* samples, std::size_t numSamples, BiquadCascade* 
             samples[0][n] = static_cast<float> (delays != nullptr ? delays[0]->processSample (x) : x);
         }
     }
+
+    if constexpr (Stereo)
+        if (pairedAllPass)
+        {
+            delays[0]->allPassInput() = allPassX1.lane0();
+            delays[1]->allPassInput() = allPassX1.lane1();
+            delays[0]->allPassOutput() = allPassY1.lane0();
+            delays[1]->allPassOutput() = allPassY1.lane1();
+        }
 
     for (int i = 0; i < Sections; ++i)
         for (int ch = 0; ch < (Stereo ? 2 : 1); ++ch)

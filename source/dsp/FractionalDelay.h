@@ -27,7 +27,7 @@ public:
             auto& slot = ring[static_cast<std::size_t> (ringIndex)];
             const double delayed = slot;
             slot = x;
-            ringIndex = (ringIndex + 1) % integerDelay;
+            ringIndex = ringIndex + 1 == integerDelay ? 0 : ringIndex + 1;
             x = delayed;
         }
 
@@ -52,6 +52,10 @@ public:
 
     // Whole samples plus the all-pass's group delay at DC.
     double getDelay() const noexcept;
+
+    // The all-pass's previous input and output, for passes that run two delays side by side.
+    double& allPassInput() noexcept { return x1; }
+    double& allPassOutput() noexcept { return y1; }
 
 private:
     double coefficient = 0.0;
