@@ -1,7 +1,9 @@
 #include "dsp/BloomEngine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "dsp/CascadePass.h"
 #include "dsp/EllipticLowPassTables.h"
@@ -329,13 +331,15 @@ void BloomEngine::processChunk (const juce::dsp::AudioBlock<float>& fullBlock) n
     const auto block = fullBlock.getSubsetChannelBlock (0, static_cast<size_t> (c));
     const int n = static_cast<int> (block.getNumSamples());
 
-    // Dry reference: the input's mono sum, delayed by the latency of the phase in use.
+    // Dry reference: the input's mono sum, delayed by the latency of the phase in use. (Dividing
+    // by 1 or 2 is the same as multiplying by 1 or 0.5, exactly.)
+    const float share = c == 2 ? 0.5f : 1.0f;
     for (int i = 0; i < n; ++i)
     {
         float sum = 0.0f;
         for (int ch = 0; ch < c; ++ch)
             sum += block.getSample (ch, i);
-        const float mono = sum / static_cast<float> (std::max (1, c));
+        const float mono = sum * share;
         dryRing[dryRingWrite & (dryRingSize - 1)] = mono;
         dryMono[static_cast<size_t> (i)] = dryRing[(dryRingWrite - static_cast<std::uint32_t> (currentLatency)) & (dryRingSize - 1)];
         ++dryRingWrite;
@@ -607,17 +611,37 @@ void BloomEngine::writeValues (const juce::dsp::AudioBlock<float>& block, int c,
         return;
     }
 
+    const float share = c == 2 ? 0.5f : 1.0f; // the same as dividing by c, exactly
     for (int i = 0; i < n; ++i)
     {
         float sum = 0.0f;
         for (int ch = 0; ch < c; ++ch)
             sum += block.getSample (ch, i);
-        values[static_cast<size_t> (i)] = sum / static_cast<float> (std::max (1, c)) - dryMono[static_cast<size_t> (i)];
+        values[static_cast<size_t> (i)] = sum * share - dryMono[static_cast<size_t> (i)];
     }
 }
 
+namespace
+{
+// True when every value is finite: a pass the compiler vectorises (exponent bits all set means
+// infinite or NaN), before any value is touched.
+bool allFinite (const float* values, size_t count) noexcept
+{
+    std::uint32_t nonFinite = 0;
+    for (size_t i = 0; i < count; ++i)
+        nonFinite |= (std::bit_cast<std::uint32_t> (values[i]) & 0x7f800000u) == 0x7f800000u ? 1u : 0u;
+    return nonFinite == 0;
+}
+} // namespace
+
 bool BloomEngine::sanitiseOutput (const juce::dsp::AudioBlock<float>& block) noexcept
 {
+    bool anyNonFinite = ! allFinite (values.data(), static_cast<size_t> (valueCount));
+    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+        anyNonFinite = anyNonFinite || ! allFinite (block.getChannelPointer (ch), block.getNumSamples());
+    if (! anyNonFinite)
+        return true;
+
     bool clean = true;
     for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
     {
