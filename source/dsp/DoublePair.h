@@ -140,6 +140,12 @@ inline double exp2Integer (double k) noexcept
     return std::bit_cast<double> (static_cast<std::uint64_t> (biased) << 52);
 }
 
+// x truncated toward zero, for |x| < 2^31.
+inline void truncateToInts (double x, int& lane0, int& lane1) noexcept
+{
+    lane0 = lane1 = static_cast<int> (x);
+}
+
 // Splits a positive normal x into a mantissa in [1, 2) and its exponent.
 inline double mantissa (double x) noexcept
 {
@@ -178,6 +184,13 @@ inline DoublePair exp2Integer (DoublePair k) noexcept
     return _mm_castsi128_pd (_mm_slli_epi64 (bits, 52));
 }
 
+inline void truncateToInts (DoublePair x, int& lane0, int& lane1) noexcept
+{
+    const __m128i whole = _mm_cvttpd_epi32 (x.v);
+    lane0 = _mm_cvtsi128_si32 (whole);
+    lane1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (whole, 1));
+}
+
 inline DoublePair mantissa (DoublePair x) noexcept
 {
     const __m128d mantissaBits = _mm_castsi128_pd (_mm_set1_epi64x (0x000fffffffffffffll));
@@ -203,6 +216,11 @@ inline DoublePair min (DoublePair a, DoublePair b) noexcept { return { min (a.v[
 inline DoublePair floatProduct (DoublePair a, float b) noexcept { return { floatProduct (a.v[0], b), floatProduct (a.v[1], b) }; }
 inline DoublePair roundToFloat (DoublePair a) noexcept { return { roundToFloat (a.v[0]), roundToFloat (a.v[1]) }; }
 inline DoublePair exp2Integer (DoublePair k) noexcept { return { exp2Integer (k.v[0]), exp2Integer (k.v[1]) }; }
+inline void truncateToInts (DoublePair x, int& lane0, int& lane1) noexcept
+{
+    lane0 = static_cast<int> (x.v[0]);
+    lane1 = static_cast<int> (x.v[1]);
+}
 inline DoublePair mantissa (DoublePair x) noexcept { return { mantissa (x.v[0]), mantissa (x.v[1]) }; }
 inline DoublePair exponent (DoublePair x) noexcept { return { exponent (x.v[0]), exponent (x.v[1]) }; }
 #endif

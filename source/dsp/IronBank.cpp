@@ -105,9 +105,8 @@ struct SectionCoefficients
 // F(u) = log cosh(w) / g^2 - u t0 / g - slope u^2 / 2 with w = g (u + b), log cosh(w) written as
 // |w| + log1p(e^(-2|w|)) - ln 2 so that it cannot overflow, and kept in two parts: the log1p term
 // (the slow one) and the rest, which is ready long before it. The division by g^2 is a product
-// with its reciprocal (exact for the shipped g = 1). Where e^(-2|w|) would underflow, |w| is above
-// 354 and log1p of it vanishes beside |w|, so the tiny value expNonPositive gives there changes
-// nothing.
+// with its reciprocal (exact for the shipped g = 1). The log1p term comes from the piecewise
+// polynomials of SoftplusTable.h.
 template <typename V>
 struct IntegralParts
 {
@@ -120,7 +119,7 @@ struct IntegralParts
 template <typename V>
 MIROVEL_ALWAYS_INLINE IntegralParts<V> logCoshIntegralParts (V u, V w, const KernelConstants<V>& k) noexcept
 {
-    return { kernelmath::log1pUnit (kernelmath::expNonPositive (V (-2.0) * w)),
+    return { kernelmath::logOnePlusExpMinusTwice (w),
              ((w - V (ln2)) * k.inverseGainSquared - u * k.biasTanh / k.gain) - k.halfSlope * u * u };
 }
 

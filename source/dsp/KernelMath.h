@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "dsp/DoublePair.h"
+#include "dsp/SoftplusTable.h"
 
 // exp, log, log1p and tanh for the colour kernels, written once for `double` and `DoublePair`, so
 // both channels of a stereo kernel evaluate them in one pass and a mono kernel gets the very same
@@ -129,6 +130,45 @@ MIROVEL_ALWAYS_INLINE V log1pUnit (V e) noexcept
     const V s = lanes::select (upper, (e - V (1.0)) / (e + V (3.0)), e / (e + V (2.0)));
     const V t = detail::twoAtanh (s);
     return lanes::select (upper, V (ln2Head) + (t + V (ln2Tail)), t);
+}
+
+// log1p(e^(-2w)) for w >= 0 (NaN stays NaN), the soft-plus term of log cosh, straight from the
+// piecewise polynomials of SoftplusTable.h (within 1e-16 absolute; 0 from w = 20 on, where the
+// term is below 5e-18): one table row per lane and a degree-12 polynomial by Estrin's scheme,
+// a much shorter dependency chain than log1p of exp.
+template <typename V>
+MIROVEL_ALWAYS_INLINE V logOnePlusExpMinusTwice (V w) noexcept
+{
+    constexpr double perUnit = softplustable::segmentsPerUnit;
+    const V segment = lanes::min (lanes::max (w * V (perUnit), V (0.0)), V (softplustable::segments - 1.0)); // NaN gives 0
+    int row0 = 0, row1 = 0;
+    lanes::truncateToInts (segment, row0, row1);
+    const double* a0 = softplustable::coefficients[static_cast<std::size_t> (row0)].data();
+    const double* a1 = softplustable::coefficients[static_cast<std::size_t> (row1)].data();
+    const auto a = [a0, a1] (int i) -> V
+    {
+        if constexpr (std::is_same_v<V, double>)
+            return a0[i];
+        else
+            return V (a0[i], a1[i]);
+    };
+
+    // s = (w - centre) / (h / 2): exact (w lies within a quarter of the centre), |s| <= 1 inside.
+    V whole = segment;
+    if constexpr (std::is_same_v<V, double>)
+        whole = static_cast<double> (row0);
+    else
+        whole = V (static_cast<double> (row0), static_cast<double> (row1));
+    const V s = (w - (whole + V (0.5)) * V (1.0 / perUnit)) * V (2.0 * perUnit);
+
+    const V s2 = s * s;
+    const V s4 = s2 * s2;
+    const V s8 = s4 * s4;
+    const V q0 = a (1) * s + (a (2) + a (3) * s) * s2;
+    const V q1 = (a (4) + a (5) * s) + (a (6) + a (7) * s) * s2;
+    const V q2 = (a (8) + a (9) * s) + (a (10) + a (11) * s) * s2;
+    const V value = a (0) + ((q0 + q1 * s4) + (q2 + a (12) * s4) * s8); // a0 last: rounded once
+    return lanes::select (lanes::lessThan (V (softplustable::end), w), V (0.0), value);
 }
 
 // Natural logarithm. Normal positive arguments are reduced to a mantissa in [sqrt(1/2), sqrt(2));

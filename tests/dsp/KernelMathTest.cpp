@@ -78,6 +78,28 @@ TEST (KernelMath, TanhIsAccurate)
     EXPECT_EQ (kernelmath::tanh (-40.0), -1.0);
 }
 
+// The soft-plus term of log cosh, log1p(e^(-2w)), from its piecewise polynomials: within 1.2e-16
+// absolute everywhere (it is added to terms of order one), 0 beyond the table, NaN kept.
+TEST (KernelMath, SoftPlusTermIsAccurate)
+{
+    std::mt19937_64 random (5);
+    std::uniform_real_distribution<double> w (0.0, 25.0);
+    double worst = 0.0;
+    for (int i = 0; i < 400000; ++i)
+    {
+        const double x = i < 2000 ? i * 0.0125 : w (random); // every segment edge, then anywhere
+        const long double exact = std::log1p (std::exp (-2.0L * static_cast<long double> (x)));
+        worst = std::max (worst, static_cast<double> (std::abs (static_cast<long double> (kernelmath::logOnePlusExpMinusTwice (x)) - exact)));
+    }
+    EXPECT_LT (worst, 1.2e-16);
+    EXPECT_EQ (kernelmath::logOnePlusExpMinusTwice (30.0), 0.0);
+    EXPECT_EQ (kernelmath::logOnePlusExpMinusTwice (std::numeric_limits<double>::infinity()), 0.0);
+    EXPECT_TRUE (std::isnan (kernelmath::logOnePlusExpMinusTwice (std::numeric_limits<double>::quiet_NaN())));
+    const DoublePair pair (0.3, 12.7);
+    EXPECT_EQ (kernelmath::logOnePlusExpMinusTwice (pair).lane0(), kernelmath::logOnePlusExpMinusTwice (0.3));
+    EXPECT_EQ (kernelmath::logOnePlusExpMinusTwice (pair).lane1(), kernelmath::logOnePlusExpMinusTwice (12.7));
+}
+
 TEST (KernelMath, SpecialArguments)
 {
     const double inf = std::numeric_limits<double>::infinity();
