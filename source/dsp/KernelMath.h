@@ -7,12 +7,13 @@
 #include "dsp/DoublePair.h"
 #include "dsp/SoftplusTable.h"
 
-// exp, log, log1p and tanh for the colour kernels, written once for `double` and `DoublePair`, so
-// both channels of a stereo kernel evaluate them in one pass and a mono kernel gets the very same
-// bits. Plain IEEE double arithmetic (no FMA, no table): within 2 ulp of the exact value over the
-// ranges the kernels use (checked against long double in the tests), which is far below anything
-// audible. Argument reduction as in fdlibm (Sun Microsystems): ln 2 split into a 32-bit head and
-// a tail, so k ln2_hi is exact.
+// exp, log, tanh and the soft-plus term of log cosh for the colour kernels, written once for
+// `double` and `DoublePair`, so both channels of a stereo kernel evaluate them in one pass and a
+// mono kernel gets the very same bits. Plain IEEE double arithmetic (no FMA): exp, log and tanh
+// within 2.5 ulp of the exact value over the ranges the kernels use, the soft-plus term within
+// 1e-16 absolute (checked against long double in the tests), far below anything audible.
+// Argument reduction as in fdlibm (Sun Microsystems): ln 2 split into a 32-bit head and a tail,
+// so k ln2_hi is exact.
 namespace kernelmath
 {
 inline constexpr double ln2 = 0.6931471805599453;
@@ -107,29 +108,6 @@ MIROVEL_ALWAYS_INLINE V exp (V x) noexcept
 
     const V underflowed = lanes::select (lanes::lessThan (x, V (-708.39)), V (0.0), e);
     return lanes::select (lanes::lessThan (V (709.0), x), V (std::numeric_limits<double>::infinity()), underflowed);
-}
-
-// e^x for x <= 0 (or NaN), for callers on a critical path that can take, below -708.39, a tiny
-// positive value (at most 2.3e-308) instead of 0: no range selects after the polynomial.
-template <typename V>
-MIROVEL_ALWAYS_INLINE V expNonPositive (V x) noexcept
-{
-    const V clamped = lanes::max (V (-708.39), x); // NaN passes through
-    const V k = detail::roundToWhole (clamped * V (log2e));
-    const V r = (clamped - k * V (ln2Head)) - k * V (ln2Tail);
-    return (V (1.0) + detail::expm1Reduced (r)) * lanes::exp2Integer (k);
-}
-
-// log(1 + e) for 0 <= e <= 1 (NaN stays NaN): 2 atanh(e / (2 + e)), or, above sqrt(2) - 1,
-// ln 2 + 2 atanh((e - 1) / (e + 3)), the same for (1 + e) / 2. Both quotients are formed and one
-// kept, so the choice does not wait in front of the division.
-template <typename V>
-MIROVEL_ALWAYS_INLINE V log1pUnit (V e) noexcept
-{
-    const auto upper = lanes::lessThan (V (sqrt2 - 1.0), e);
-    const V s = lanes::select (upper, (e - V (1.0)) / (e + V (3.0)), e / (e + V (2.0)));
-    const V t = detail::twoAtanh (s);
-    return lanes::select (upper, V (ln2Head) + (t + V (ln2Tail)), t);
 }
 
 // log1p(e^(-2w)) for w >= 0 (NaN stays NaN), the soft-plus term of log cosh, straight from the

@@ -46,8 +46,8 @@ struct Case
 };
 } // namespace
 
-// The kernels' exp, log and log1p are within 2.5 ulp of the exact value over the ranges they use.
-TEST (KernelMath, ExpLogAndLog1pAreWithinAFewUlp)
+// The kernels' exp and log are within 2.5 ulp of the exact value over the ranges they use.
+TEST (KernelMath, ExpAndLogAreWithinAFewUlp)
 {
     const Case expCases[] { { "exp wide", { -708.0, 709.0, false }, 1.5 }, { "exp unit", { -1.0, 1.0, false }, 1.5 } };
     for (const auto& c : expCases)
@@ -56,10 +56,6 @@ TEST (KernelMath, ExpLogAndLog1pAreWithinAFewUlp)
     const Case logCases[] { { "log wide", { -700.0, 700.0, true }, 2.5 }, { "log near 1", { 0.5, 2.0, false }, 2.5 } };
     for (const auto& c : logCases)
         EXPECT_LT (worstUlp (c.range, [] (double x) { return kernelmath::log (x); }, [] (long double x) { return std::log (x); }), c.maxUlp) << c.name;
-
-    const Case log1pCases[] { { "log1p unit", { 0.0, 1.0, false }, 2.5 }, { "log1p tiny", { -700.0, 0.0, true }, 2.5 } };
-    for (const auto& c : log1pCases)
-        EXPECT_LT (worstUlp (c.range, [] (double x) { return kernelmath::log1pUnit (x); }, [] (long double x) { return std::log1p (x); }), c.maxUlp) << c.name;
 }
 
 // tanh is accurate relative to its value away from 0 and to about 1e-16 absolute near it.
@@ -114,8 +110,6 @@ TEST (KernelMath, SpecialArguments)
     EXPECT_TRUE (std::isnan (kernelmath::log (-1.0)));
     EXPECT_EQ (kernelmath::log (inf), inf);
     EXPECT_TRUE (std::isnan (kernelmath::log (nan)));
-    EXPECT_EQ (kernelmath::log1pUnit (0.0), 0.0);
-    EXPECT_TRUE (std::isnan (kernelmath::log1pUnit (nan)));
     EXPECT_TRUE (std::isnan (kernelmath::tanh (nan)));
 }
 
@@ -137,7 +131,8 @@ TEST (KernelMath, PairLanesMatchTheScalarBitForBit)
         check (kernelmath::exp (x), kernelmath::exp (a), kernelmath::exp (b));
         check (kernelmath::log (kernelmath::exp (x)), kernelmath::log (kernelmath::exp (a)), kernelmath::log (kernelmath::exp (b)));
         check (kernelmath::tanh (x), kernelmath::tanh (a), kernelmath::tanh (b));
-        const DoublePair unit = kernelmath::exp (-lanes::abs (x));
-        check (kernelmath::log1pUnit (unit), kernelmath::log1pUnit (unit.lane0()), kernelmath::log1pUnit (unit.lane1()));
+        const DoublePair magnitude = lanes::abs (x);
+        check (kernelmath::logOnePlusExpMinusTwice (magnitude), kernelmath::logOnePlusExpMinusTwice (magnitude.lane0()),
+               kernelmath::logOnePlusExpMinusTwice (magnitude.lane1()));
     }
 }
