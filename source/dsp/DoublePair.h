@@ -133,11 +133,13 @@ inline double floatProduct (double a, float b) noexcept { return static_cast<dou
 // + 2 bits), so the float result is the same.
 inline double roundToFloat (double a) noexcept { return static_cast<double> (static_cast<float> (a)); }
 
-// 2^k for a whole number k in -1022..1023 held in a double.
+// 2^k for a whole number k in -1022..1023 held in a double: k + 1.5 * 2^52 holds k + 2^51 in its
+// low mantissa bits, and k + 1023 shifted into the exponent field makes the power. Bit operations
+// only, so a NaN k gives some value instead of an undefined conversion (the callers' results are
+// NaN then anyway).
 inline double exp2Integer (double k) noexcept
 {
-    const auto biased = static_cast<std::int64_t> (k) + 1023;
-    return std::bit_cast<double> (static_cast<std::uint64_t> (biased) << 52);
+    return std::bit_cast<double> (std::bit_cast<std::uint64_t> (k + (6755399441055744.0 + 1023.0)) << 52);
 }
 
 // x truncated toward zero, for |x| < 2^31.
@@ -179,7 +181,7 @@ inline DoublePair roundToFloat (DoublePair a) noexcept { return _mm_cvtps_pd (_m
 
 inline DoublePair exp2Integer (DoublePair k) noexcept
 {
-    // k + 1.5 * 2^52 holds k + 2^51 in its low mantissa bits; k + 1023 shifted into the exponent.
+    // As the one-lane version.
     const __m128i bits = _mm_castpd_si128 (_mm_add_pd (k.v, _mm_set1_pd (6755399441055744.0 + 1023.0)));
     return _mm_castsi128_pd (_mm_slli_epi64 (bits, 52));
 }
