@@ -114,6 +114,8 @@ namespace lanes
 {
 // --- one channel -------------------------------------------------------------------------------
 inline bool any (bool m) noexcept { return m; }
+inline bool both (bool a, bool b) noexcept { return a && b; }
+inline bool either (bool a, bool b) noexcept { return a || b; }
 inline double select (bool m, double a, double b) noexcept { return m ? a : b; }
 inline bool lessThan (double a, double b) noexcept { return a < b; }
 inline bool lessOrEqual (double a, double b) noexcept { return a <= b; }
@@ -159,6 +161,9 @@ inline double exponent (double x) noexcept
 }
 
 // --- two channels ------------------------------------------------------------------------------
+inline DoublePairMask both (DoublePairMask a, DoublePairMask b) noexcept { return a & b; }
+inline DoublePairMask either (DoublePairMask a, DoublePairMask b) noexcept { return a | b; }
+
 #if MIROVEL_DOUBLE_PAIR_SSE2
 inline bool any (DoublePairMask m) noexcept { return m.any(); }
 inline DoublePair select (DoublePairMask m, DoublePair a, DoublePair b) noexcept

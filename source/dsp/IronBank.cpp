@@ -157,7 +157,7 @@ MIROVEL_ALWAYS_INLINE V nonlinearity (V u, V w, NonlinearityMemory<V>& m, const 
     V y0 = parts.logTerm * (k.inverseGainSquared * inverseDelta) + (parts.rest - m.previousIntegral) * inverseDelta;
 
     const auto unprimed = lanes::lessThan (m.primed, V (0.5));
-    const auto direct = unprimed | lanes::lessOrEqual (lanes::abs (delta), V (midpointThreshold));
+    const auto direct = lanes::either (unprimed, lanes::lessOrEqual (lanes::abs (delta), V (midpointThreshold)));
     if (lanes::any (direct)) [[unlikely]]
     {
         const V at = lanes::select (unprimed, u, V (0.5) * (u + m.previousInput));

@@ -123,7 +123,7 @@ MIROVEL_ALWAYS_INLINE V logOnePlusExpMinusTwice (V w) noexcept
     lanes::truncateToInts (segment, row0, row1);
     const double* a0 = softplustable::coefficients[static_cast<std::size_t> (row0)].data();
     const double* a1 = softplustable::coefficients[static_cast<std::size_t> (row1)].data();
-    const auto a = [a0, a1] (int i) -> V
+    const auto a = [=] (int i) -> V
     {
         if constexpr (std::is_same_v<V, double>)
             return a0[i];
@@ -154,8 +154,8 @@ MIROVEL_ALWAYS_INLINE V logOnePlusExpMinusTwice (V w) noexcept
 template <typename V>
 MIROVEL_ALWAYS_INLINE V log (V x) noexcept
 {
-    const auto normal = lanes::lessOrEqual (V (std::numeric_limits<double>::min()), x)
-                        & lanes::lessThan (x, V (std::numeric_limits<double>::infinity()));
+    const auto normal = lanes::both (lanes::lessOrEqual (V (std::numeric_limits<double>::min()), x),
+                                     lanes::lessThan (x, V (std::numeric_limits<double>::infinity())));
 
     V m = lanes::mantissa (x);
     V e = lanes::exponent (x);
