@@ -13,8 +13,6 @@
 
 namespace
 {
-constexpr int ironAirCode = 5;
-constexpr int ironBodyCode = 6;
 constexpr float silentAmount = 0.0001f;
 constexpr double fadeSeconds = 0.03;
 constexpr int prerollMargin = 64;
