@@ -30,16 +30,8 @@ double gainFromDb (double db) noexcept
 KernelBiquad makeShelf (bool high, double rate, double frequency, double q, double gain) noexcept
 {
     using Coefficients = juce::dsp::IIR::ArrayCoefficients<double>;
-    const auto c = high ? Coefficients::makeHighShelf (rate, frequency, q, gain)
-                        : Coefficients::makeLowShelf (rate, frequency, q, gain);
-    const double inverseA0 = 1.0 / c[3];
-    KernelBiquad s;
-    s.b0 = c[0] * inverseA0;
-    s.b1 = c[1] * inverseA0;
-    s.b2 = c[2] * inverseA0;
-    s.a1 = c[4] * inverseA0;
-    s.a2 = c[5] * inverseA0;
-    return s;
+    return KernelBiquad::fromUnnormalised (high ? Coefficients::makeHighShelf (rate, frequency, q, gain)
+                                                : Coefficients::makeLowShelf (rate, frequency, q, gain));
 }
 
 bool finite (std::initializer_list<const LanePair*> values) noexcept

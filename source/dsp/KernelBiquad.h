@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cmath>
 
 // One biquad section of the colour kernels, in double precision, transposed direct form II with
@@ -9,6 +10,19 @@ struct KernelBiquad
 {
     double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
     double s1 = 0.0, s2 = 0.0;
+
+    // From JUCE's coefficient layout { b0, b1, b2, a0, a1, a2 }, normalised by a0.
+    static KernelBiquad fromUnnormalised (const std::array<double, 6>& c) noexcept
+    {
+        const double inverseA0 = 1.0 / c[3];
+        KernelBiquad section;
+        section.b0 = c[0] * inverseA0;
+        section.b1 = c[1] * inverseA0;
+        section.b2 = c[2] * inverseA0;
+        section.a1 = c[4] * inverseA0;
+        section.a2 = c[5] * inverseA0;
+        return section;
+    }
 
     double process (double x) noexcept
     {

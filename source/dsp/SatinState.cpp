@@ -55,15 +55,8 @@ KernelBiquad makeLowPass (double frequency, double q, double rate) noexcept
 
 KernelBiquad makeHighShelf (double frequency, double q, double gain, double rate) noexcept
 {
-    const auto c = juce::dsp::IIR::ArrayCoefficients<double>::makeHighShelf (rate, clampFrequency (frequency, rate), q, gain);
-    const double inverseA0 = 1.0 / c[3];
-    KernelBiquad s;
-    s.b0 = c[0] * inverseA0;
-    s.b1 = c[1] * inverseA0;
-    s.b2 = c[2] * inverseA0;
-    s.a1 = c[4] * inverseA0;
-    s.a2 = c[5] * inverseA0;
-    return s;
+    return KernelBiquad::fromUnnormalised (
+        juce::dsp::IIR::ArrayCoefficients<double>::makeHighShelf (rate, clampFrequency (frequency, rate), q, gain));
 }
 
 bool finite (std::initializer_list<const LanePair*> values) noexcept
