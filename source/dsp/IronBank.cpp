@@ -76,24 +76,6 @@ struct KernelConstants
     LoopConstants<V> loop1, loop2, loop4;
 };
 
-// One biquad section's coefficients broadcast to the lane type; its states stay with the caller.
-template <typename V>
-struct SectionCoefficients
-{
-    explicit SectionCoefficients (const KernelBiquad& c) noexcept : b0 (c.b0), b1 (c.b1), b2 (c.b2), a1 (c.a1), a2 (c.a2) {}
-
-    // Transposed direct form II, as KernelBiquad::process.
-    V step (V x, V& s1, V& s2) const noexcept
-    {
-        const V y = b0 * x + s1;
-        s1 = b1 * x - a1 * y + s2;
-        s2 = b2 * x - a2 * y;
-        return y;
-    }
-
-    V b0, b1, b2, a1, a2;
-};
-
 // F(u) = log cosh(w) / g^2 - u t0 / g - slope u^2 / 2 with w = g (u + b), log cosh(w) written as
 // |w| + log1p(e^(-2|w|)) - ln 2 so that it cannot overflow, and kept in two parts: the log1p term
 // (the slow one) and the rest, which is ready long before it. The division by g^2 is a product
@@ -398,7 +380,7 @@ void IronBank::runAntiderivative (float* const* samples, std::size_t n, float dr
 {
     using V = typename L::V;
     const KernelConstants<V> k (derived);
-    const SectionCoefficients<V> pre (preEmphasis), de (deEmphasis);
+    const KernelBiquadLanes<V> pre (preEmphasis), de (deEmphasis);
     Registers<L> r (*this);
     V memory = path2Memory.get<L>(), dc = path2Dc.get<L>();
     NonlinearityMemory<V> nl { path2Nl.previousInput.get<L>(), path2Nl.previousIntegral.get<L>(), path2Nl.primed.get<L>(),
@@ -435,7 +417,7 @@ void IronBank::runResidual (float* const* samples, std::size_t n, float drive, f
     using V = typename L::V;
     constexpr bool fourTimes = path == IronPath::residual4x;
     const KernelConstants<V> k (derived);
-    const SectionCoefficients<V> pre (preEmphasis), de (deEmphasis);
+    const KernelBiquadLanes<V> pre (preEmphasis), de (deEmphasis);
     Registers<L> r (*this);
     typename Registers<L>::Stage outer (stage), inner (innerStage);
     V memory = linearMemory.get<L>(), dc = linearDc.get<L>();
@@ -510,7 +492,7 @@ void IronBank::runResidual (float* const* samples, std::size_t n, float drive, f
 void IronBank::runTanhStage (float* samples, std::size_t n, int channel, float drive, float mix, const IronDerivedConstants& k) noexcept
 {
     const auto c = static_cast<std::size_t> (channel);
-    const SectionCoefficients<double> pre (preEmphasis), de (deEmphasis);
+    const KernelBiquadLanes<double> pre (preEmphasis), de (deEmphasis);
     double& preS1 = preEmphasisState.s1.lane[c];
     double& preS2 = preEmphasisState.s2.lane[c];
     double& deS1 = deEmphasisState.s1.lane[c];
@@ -589,7 +571,7 @@ template <typename L>
 void IronBank::runOutputStage (float* const* samples, std::size_t n, double makeup, double dcCoefficient) noexcept
 {
     using V = typename L::V;
-    const SectionCoefficients<V> low (outputLowShelf), high (outputHighShelf);
+    const KernelBiquadLanes<V> low (outputLowShelf), high (outputHighShelf);
     V lowS1 = outputLowShelfState.s1.get<L>(), lowS2 = outputLowShelfState.s2.get<L>();
     V highS1 = outputHighShelfState.s1.get<L>(), highS2 = outputHighShelfState.s2.get<L>();
     V previousInput = blockerInput.get<L>(), previousOutput = blockerOutput.get<L>();

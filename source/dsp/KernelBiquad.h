@@ -45,3 +45,22 @@ struct KernelBiquad
 
     bool hasFiniteState() const noexcept { return std::isfinite (s1) && std::isfinite (s2); }
 };
+
+// One section's coefficients broadcast to a lane type (double, or two channels side by side),
+// with its states in the caller's hands so a kernel can keep them in registers for a block.
+template <typename V>
+struct KernelBiquadLanes
+{
+    explicit KernelBiquadLanes (const KernelBiquad& c) noexcept : b0 (c.b0), b1 (c.b1), b2 (c.b2), a1 (c.a1), a2 (c.a2) {}
+
+    // Transposed direct form II, as KernelBiquad::process.
+    V step (V x, V& s1, V& s2) const noexcept
+    {
+        const V y = b0 * x + s1;
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
+        return y;
+    }
+
+    V b0, b1, b2, a1, a2;
+};

@@ -64,24 +64,6 @@ bool finite (std::initializer_list<const LanePair*> values) noexcept
     return std::all_of (values.begin(), values.end(), [] (const LanePair* v) { return v->isFinite(); });
 }
 
-// One section's coefficients broadcast to the lane type, with its states in the caller's hands.
-template <typename V>
-struct Section
-{
-    explicit Section (const KernelBiquad& c) noexcept : b0 (c.b0), b1 (c.b1), b2 (c.b2), a1 (c.a1), a2 (c.a2) {}
-
-    // Transposed direct form II, as KernelBiquad::process.
-    V step (V x, V& s1, V& s2) const noexcept
-    {
-        const V y = b0 * x + s1;
-        s1 = b1 * x - a1 * y + s2;
-        s2 = b2 * x - a2 * y;
-        return y;
-    }
-
-    V b0, b1, b2, a1, a2;
-};
-
 // std::max (a, b), NaN included: maxpd returns its second operand unless the first is greater.
 template <typename V>
 V largerOf (V a, V b) noexcept
@@ -226,7 +208,7 @@ void SatinState::run (float* const* samples, int n, int m, float channelShare) n
     // exact to a rounding or two, instead of exp and log.
     const bool inverseSquareRoot = cubicExponent == 0.5;
 
-    const Section<V> highPass (designed.highPass), shelf (designed.shelf), lowPass1 (designed.lowPass1),
+    const KernelBiquadLanes<V> highPass (designed.highPass), shelf (designed.shelf), lowPass1 (designed.lowPass1),
         lowPass2 (designed.lowPass2), productLowPass (designed.productLowPass), butterworth (designed.butterworthLowPass);
     V hp1 = r.highPass.s1.get<L>(), hp2 = r.highPass.s2.get<L>();
     V sh1 = r.shelf.s1.get<L>(), sh2 = r.shelf.s2.get<L>();
