@@ -18,6 +18,16 @@ constexpr int path8InnerDelay = ironstage::innerResidualDelay;           // at 4
 constexpr int stage4xDelay = ironstage::fourTimesStageDelay;             // dry and driven signal at R, path 9
 constexpr int path9ResidualDelay = ironstage::fourTimesResidualDelay;    // at 2R, between the 15-tap up and down
 
+// The residual paths run a block in chunks of `kernelChunk` block-rate samples, and each
+// chunk as a sequence of passes: pre-emphasis and drive, each half-band up-sampling, the feedback
+// loop, each half-band down-sampling, and the block-rate rest (delays, linear branch, de-emphasis,
+// mix). The feedback loop waits on itself from one step to the next, and a half-band sum is a
+// chain of additions; a pass that does one such thing over a whole chunk leaves the out-of-order
+// window free to overlap the independent steps of neighbouring samples, where one loop doing
+// everything per sample would stall on each chain in turn. Every value sees the same operations in
+// the same order as in a per-sample loop. The chunk's scratch arrays are on the stack.
+constexpr std::size_t kernelChunk = 64;
+
 // Gain of a dB value, with -100 dB and below as silence.
 double gainFromDb (double db) noexcept
 {
@@ -415,76 +425,91 @@ template <typename L, IronPath path>
 void IronBank::runResidual (float* const* samples, std::size_t n, float drive, float mix, const IronDerivedConstants& derived) noexcept
 {
     using V = typename L::V;
+    constexpr bool air2x = path == IronPath::residualAir2x;
     constexpr bool fourTimes = path == IronPath::residual4x;
     const KernelConstants<V> k (derived);
     const KernelBiquadLanes<V> pre (preEmphasis), de (deEmphasis);
     Registers<L> r (*this);
-    typename Registers<L>::Stage outer (stage), inner (innerStage);
+    typename Registers<L>::Stage loopStage (air2x ? innerStage : stage);
+    const auto& loop = air2x ? k.loop4 : k.loop2;
+    const V dcPole = air2x ? k.dc4 : k.dc2, oneMinusDcPole = air2x ? k.oneMinusDc4 : k.oneMinusDc2;
+    auto& fir = [this]() -> auto& { if constexpr (fourTimes) return fir15; else return fir31; }();
+    auto& drivenDelay = [this]() -> auto& { if constexpr (fourTimes) return drivenDelay4x; else return drivenDelay2x; }();
+    auto& dryDelay = [this]() -> auto& { if constexpr (fourTimes) return dryDelay4x; else return dryDelay2x; }();
+    constexpr int stageDelay = fourTimes ? stage4xDelay : stage2xDelay;
     V memory = linearMemory.get<L>(), dc = linearDc.get<L>();
     const V wetWeight (static_cast<double> (mix)), dryWeight (1.0 - static_cast<double> (mix));
 
-    for (std::size_t i = 0; i < n; ++i)
+    std::array<V, kernelChunk> driven, residualAtR;
+    std::array<V, 2 * kernelChunk> atTwiceRate;                    // up-sampled input, later the residual at 2R
+    std::array<V, air2x ? 4 * kernelChunk : 1> atFourTimesRate;    // path 8: the same at 4R
+
+    for (std::size_t start = 0; start < n; start += kernelChunk)
     {
-        const V x = L::loadInput (samples, i);
-        const V v = lanes::floatProduct (pre.step (x, r.preS1, r.preS2), drive);
+        const std::size_t count = std::min (kernelChunk, n - start);
 
-        // The residual at 2R (path 8: at 4R inside a second half-band pair), back at R.
-        V residualAtR;
-        if constexpr (path == IronPath::residualAir2x)
+        for (std::size_t i = 0; i < count; ++i)
+            driven[i] = lanes::floatProduct (pre.step (L::loadInput (samples, start + i), r.preS1, r.preS2), drive);
+
+        for (std::size_t i = 0; i < count; ++i)
         {
-            const auto q = fir31.up<L> (v);
-            V rho[2];
-            for (std::size_t a = 0; a < 2; ++a)
+            const auto q = fir.template up<L> (driven[i]);
+            atTwiceRate[2 * i] = q[0];
+            atTwiceRate[2 * i + 1] = q[1];
+        }
+
+        // The residual stage at 2R (path 8: at 4R inside a second half-band pair), back at 2R.
+        if constexpr (air2x)
+        {
+            for (std::size_t j = 0; j < 2 * count; ++j)
             {
-                const auto w = fir27.up<L> (q[a]);
-                V atFourTimes[2];
-                for (std::size_t b = 0; b < 2; ++b)
-                    atFourTimes[b] = innerResidualDelay8.delay<path8InnerDelay, L> (
-                        inner.process (w[b], k.loop4, k.dc4, k.oneMinusDc4, k));
-                rho[a] = fir27.down<L> (atFourTimes[0], atFourTimes[1]);
+                const auto w = fir27.up<L> (atTwiceRate[j]);
+                atFourTimesRate[2 * j] = w[0];
+                atFourTimesRate[2 * j + 1] = w[1];
             }
-            residualAtR = fir31.down<L> (rho[0], rho[1]);
+
+            for (std::size_t m = 0; m < 4 * count; ++m)
+                atFourTimesRate[m] = loopStage.process (atFourTimesRate[m], loop, dcPole, oneMinusDcPole, k);
+
+            for (std::size_t j = 0; j < 2 * count; ++j)
+            {
+                const V first = innerResidualDelay8.delay<path8InnerDelay, L> (atFourTimesRate[2 * j]);
+                const V second = innerResidualDelay8.delay<path8InnerDelay, L> (atFourTimesRate[2 * j + 1]);
+                atTwiceRate[j] = fir27.down<L> (first, second);
+            }
         }
         else
         {
-            auto& fir = [this]() -> auto& { if constexpr (fourTimes) return fir15; else return fir31; }();
-            const auto q = fir.template up<L> (v);
-            V rho[2];
-            for (std::size_t a = 0; a < 2; ++a)
+            for (std::size_t j = 0; j < 2 * count; ++j)
             {
-                const V residual = outer.process (q[a], k.loop2, k.dc2, k.oneMinusDc2, k);
+                const V residual = loopStage.process (atTwiceRate[j], loop, dcPole, oneMinusDcPole, k);
                 if constexpr (fourTimes)
-                    rho[a] = residualDelay4x.delay<path9ResidualDelay, L> (residual);
+                    atTwiceRate[j] = residualDelay4x.delay<path9ResidualDelay, L> (residual);
                 else
-                    rho[a] = residualDelay5.delay<path5ResidualDelay, L> (residual);
+                    atTwiceRate[j] = residualDelay5.delay<path5ResidualDelay, L> (residual);
             }
-            residualAtR = fir.template down<L> (rho[0], rho[1]);
         }
 
-        V vDelayed, xDelayed;
-        if constexpr (fourTimes)
+        for (std::size_t i = 0; i < count; ++i)
+            residualAtR[i] = fir.template down<L> (atTwiceRate[2 * i], atTwiceRate[2 * i + 1]);
+
+        for (std::size_t i = 0; i < count; ++i)
         {
-            vDelayed = drivenDelay4x.delay<stage4xDelay, L> (v);
-            xDelayed = dryDelay4x.delay<stage4xDelay, L> (x);
-        }
-        else
-        {
-            vDelayed = drivenDelay2x.delay<stage2xDelay, L> (v);
-            xDelayed = dryDelay2x.delay<stage2xDelay, L> (x);
-        }
+            const V vDelayed = drivenDelay.template delay<stageDelay, L> (driven[i]);
+            const V xDelayed = dryDelay.template delay<stageDelay, L> (L::loadInput (samples, start + i));
 
-        // The tangent-line (linear) part of the loop, at the block rate.
-        const V lin = k.slope * (vDelayed + k.feedback * memory);
-        memory = k.oneMinusMemory1 * lin + k.memory1 * memory;
-        dc = k.dc1 * dc + k.oneMinusDc1 * lin;
+            // The tangent-line (linear) part of the loop, at the block rate.
+            const V lin = k.slope * (vDelayed + k.feedback * memory);
+            memory = k.oneMinusMemory1 * lin + k.memory1 * memory;
+            dc = k.dc1 * dc + k.oneMinusDc1 * lin;
 
-        const V wet = de.step ((lin - dc) + residualAtR, r.deS1, r.deS2);
-        L::storeOutput (samples, i, dryWeight * xDelayed + wetWeight * wet);
+            const V wet = de.step ((lin - dc) + residualAtR[i], r.deS1, r.deS2);
+            L::storeOutput (samples, start + i, dryWeight * xDelayed + wetWeight * wet);
+        }
     }
 
     r.storeTo (*this);
-    outer.storeTo (stage);
-    inner.storeTo (innerStage);
+    loopStage.storeTo (air2x ? innerStage : stage);
     linearMemory.set<L> (memory);
     linearDc.set<L> (dc);
 }
