@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/FloatPair.h"
+
 namespace
 {
 constexpr float silenceDb = -120.0f;
@@ -17,14 +19,6 @@ float onePoleCoef (float timeMs, float rate) noexcept
 {
     const float samples = timeMs * 0.001f * rate;
     return samples > 0.0f ? std::exp (-1.0f / samples) : 0.0f;
-}
-
-// 10^(-r/20); no reduction is exactly 1 (10^-0), without the call.
-float reductionToGain (float reductionDb) noexcept
-{
-    if (reductionDb == 0.0f)
-        return 1.0f;
-    return reductionDb >= fullReductionDb ? 0.0f : std::pow (10.0f, -reductionDb / 20.0f);
 }
 
 bool allFinite (std::initializer_list<double> values) noexcept
@@ -106,176 +100,322 @@ void ChannelCompressor::updateTimeConstants() noexcept
     autoSlowCoef = onePoleCoef (std::max (800.0f * t, 1.0f), rate);
 }
 
-float ChannelCompressor::gainReductionDb (float overDb) const noexcept
+namespace
 {
-    // Written so that a NaN level or threshold gives no reduction rather than a NaN gain.
-    if (! (overDb > -halfKneeDb))
-        return 0.0f;
-    if (overDb >= halfKneeDb)
-        return slope * overDb;
-    const float intoKnee = overDb + halfKneeDb;
-    return slope * intoKnee * intoKnee / (2.0f * kneeWidthDb);
-}
-
-// The running state of one channel, held in locals for a block: written back at its end, so that
-// the sample loop keeps it in registers instead of going through memory (the block's samples
-// could alias the members) on every step.
-struct ChannelCompressor::ChannelRun
+// Everything the sample loop reads from the settings, taken once per block and spread over the
+// lanes, so the loop neither reloads members (the audio stores could alias them) nor rebuilds
+// vectors.
+struct LaneCoefficients
 {
-    float envelope, fastEnv, slowEnv, meanSquare, feedbackKey, avgGr, lastGr;
-    double s1, s2;
+    DoublePair scA1, scA2, scA3, scK;
+    bool scHpfOn, detectPeak, link;
+    FloatPair rmsCoef, rmsGain, avgGrCoef, avgGrGain, attackGain;
+    FloatPair fastCoef, fastGain, slowCoef, slowGain;
+    FloatPair threshold, halfKnee, minusHalfKnee, slope, twiceKnee, makeup;
 
-    ChannelRun (const ChannelCompressor& c, size_t ch) noexcept
-        : envelope (c.envelope[ch]), fastEnv (c.fastEnv[ch]), slowEnv (c.slowEnv[ch]), meanSquare (c.meanSquare[ch]),
-          feedbackKey (c.feedbackKey[ch]), avgGr (c.avgGr[ch]), lastGr (c.lastGr[ch]), s1 (c.scS1[ch]), s2 (c.scS2[ch])
+    LaneCoefficients (const ChannelCompressor& c, bool automatic) noexcept
+        : scA1 (c.scA1), scA2 (c.scA2), scA3 (c.scA3), scK (c.scK), scHpfOn (c.scHpfOn), detectPeak (c.detectPeak),
+          link (c.link), rmsCoef (c.rmsCoef), rmsGain (1.0f - c.rmsCoef), avgGrCoef (c.avgGrCoef),
+          avgGrGain (1.0f - c.avgGrCoef), attackGain (1.0f - c.attackCoef),
+          fastCoef (automatic ? c.autoFastCoef : c.releaseFastCoef), fastGain (1.0f - fastCoef.lane0()),
+          slowCoef (automatic ? c.autoSlowCoef : c.releaseSlowCoef), slowGain (1.0f - slowCoef.lane0()),
+          threshold (c.thresholdDb + c.thresholdOffsetDb), halfKnee (c.halfKneeDb), minusHalfKnee (-c.halfKneeDb),
+          slope (c.slope), twiceKnee (2.0f * c.kneeWidthDb), makeup (c.makeupGain)
     {
-    }
-
-    void storeTo (ChannelCompressor& c, size_t ch) const noexcept
-    {
-        c.envelope[ch] = envelope;
-        c.fastEnv[ch] = fastEnv;
-        c.slowEnv[ch] = slowEnv;
-        c.meanSquare[ch] = meanSquare;
-        c.feedbackKey[ch] = feedbackKey;
-        c.avgGr[ch] = avgGr;
-        c.lastGr[ch] = lastGr;
-        c.scS1[ch] = s1;
-        c.scS2[ch] = s2;
     }
 };
 
-float ChannelCompressor::detectorLevel (ChannelRun& ch, float input) const noexcept
+// The running state of both channels, one per lane, held in locals for a block and written back
+// at its end. A mono block runs its channel in both lanes, so the lanes agree and only lane 0 is
+// written back.
+struct LaneState
 {
-    float x = std::isfinite (input) ? std::clamp (input, -largestDetectorInput, largestDetectorInput) : 0.0f;
+    FloatPair envelope, fastEnv, slowEnv, meanSquare, feedbackKey, avgGr, lastGr;
+    DoublePair s1, s2;
+
+    LaneState (const ChannelCompressor& c, size_t lane1) noexcept
+        : envelope (c.envelope[0], c.envelope[lane1]), fastEnv (c.fastEnv[0], c.fastEnv[lane1]),
+          slowEnv (c.slowEnv[0], c.slowEnv[lane1]), meanSquare (c.meanSquare[0], c.meanSquare[lane1]),
+          feedbackKey (c.feedbackKey[0], c.feedbackKey[lane1]), avgGr (c.avgGr[0], c.avgGr[lane1]),
+          lastGr (c.lastGr[0], c.lastGr[lane1]), s1 (c.scS1[0], c.scS1[lane1]), s2 (c.scS2[0], c.scS2[lane1])
+    {
+    }
+
+    void storeTo (ChannelCompressor& c, int numChannels) const noexcept
+    {
+        storeLanes (envelope, c.envelope, numChannels);
+        storeLanes (fastEnv, c.fastEnv, numChannels);
+        storeLanes (slowEnv, c.slowEnv, numChannels);
+        storeLanes (meanSquare, c.meanSquare, numChannels);
+        storeLanes (feedbackKey, c.feedbackKey, numChannels);
+        storeLanes (avgGr, c.avgGr, numChannels);
+        storeLanes (lastGr, c.lastGr, numChannels);
+        c.scS1[0] = s1.lane0();
+        c.scS2[0] = s2.lane0();
+        if (numChannels > 1)
+        {
+            c.scS1[1] = s1.lane1();
+            c.scS2[1] = s2.lane1();
+        }
+    }
+
+    static void storeLanes (FloatPair value, std::array<float, 2>& member, int numChannels) noexcept
+    {
+        member[0] = value.lane0();
+        if (numChannels > 1)
+            member[1] = value.lane1();
+    }
+};
+
+// The detector: input guard, side-chain filter, RMS or peak level, per lane.
+MIROVEL_ALWAYS_INLINE FloatPair detectorLevel (const LaneCoefficients& k, LaneState& ch, FloatPair input) noexcept
+{
+    using namespace floatlanes;
+    // Non-finite input counts as silence; the rest is limited so squares and states stay finite.
+    FloatPair x = keepWhere (isFinite (input), input);
+    x = min (max (x, FloatPair (-largestDetectorInput)), FloatPair (largestDetectorInput));
 
     // The filter always runs, so switching the high-pass on starts from a settled state.
-    const double v0 = x;
-    const double d = v0 - ch.s2;
-    const double bp = scA1 * ch.s1 + scA2 * d;
-    const double lp = ch.s2 + scA2 * ch.s1 + scA3 * d;
-    ch.s1 = 2.0 * bp - ch.s1;
-    ch.s2 = 2.0 * lp - ch.s2;
-    if (scHpfOn)
-        x = static_cast<float> (v0 - scK * bp - lp);
+    const DoublePair v0 = x.widened();
+    const DoublePair d = v0 - ch.s2;
+    const DoublePair bp = k.scA1 * ch.s1 + k.scA2 * d;
+    const DoublePair lp = ch.s2 + k.scA2 * ch.s1 + k.scA3 * d;
+    ch.s1 = DoublePair (2.0) * bp - ch.s1;
+    ch.s2 = DoublePair (2.0) * lp - ch.s2;
+    if (k.scHpfOn)
+        x = FloatPair::narrowed (v0 - k.scK * bp - lp);
 
-    ch.meanSquare = rmsCoef * ch.meanSquare + (1.0f - rmsCoef) * x * x;
-    return detectPeak ? std::abs (x) : std::sqrt (ch.meanSquare);
+    ch.meanSquare = k.rmsCoef * ch.meanSquare + k.rmsGain * x * x;
+    return k.detectPeak ? abs (x) : sqrt (ch.meanSquare);
 }
 
-// `Automatic` is autoRelease, fixed for the block: under the manual release the averaged
-// reduction still follows, but the envelope does not wait for it.
-template <bool Automatic>
-float ChannelCompressor::followEnvelope (ChannelRun& ch, float level) const noexcept
+// The averaged reduction follows the reduction applied at the previous sample.
+MIROVEL_ALWAYS_INLINE void followAverageReduction (const LaneCoefficients& k, LaneState& ch) noexcept
 {
-    ch.avgGr = avgGrCoef * ch.avgGr + (1.0f - avgGrCoef) * ch.lastGr;
+    ch.avgGr = k.avgGrCoef * ch.avgGr + k.avgGrGain * ch.lastGr;
+}
 
-    if (level > ch.envelope)
+// `Automatic` is the automatic release, fixed for the block: under the manual release the
+// envelope does not wait for the averaged reduction.
+template <bool Automatic>
+MIROVEL_ALWAYS_INLINE void followEnvelope (const LaneCoefficients& k, LaneState& ch, FloatPair level) noexcept
+{
+    using namespace floatlanes;
+
+    // Attack from the envelope itself: during a release fastEnv lies below the envelope, and
+    // starting from it would let a louder sample lower the envelope. env + (1 - a)(level - env)
+    // never falls below env in floating point.
+    const FloatPairMask attack = lessThan (ch.envelope, level);
+    const FloatPair attacked = ch.envelope + k.attackGain * (level - ch.envelope);
+
+    const FloatPair releasedFast = k.fastCoef * ch.fastEnv + k.fastGain * level;
+    const FloatPair releasedSlow = k.slowCoef * ch.slowEnv + k.slowGain * level;
+
+    // Under the automatic release the fast share falls from 0.85 (at 0.5 dB of averaged
+    // reduction or less) to 0.20 (at 6 dB or more), so heavy compression recovers slowly.
+    FloatPair released;
+    if constexpr (Automatic)
     {
-        // Attack from the envelope itself: during a release fastEnv lies below the envelope, and
-        // starting from it would let a louder sample lower the envelope. env + (1 - a)(level - env)
-        // never falls below env in floating point.
-        const float attacked = ch.envelope + (1.0f - attackCoef) * (level - ch.envelope);
-        ch.fastEnv = ch.slowEnv = attacked;
-        ch.envelope = attacked;
+        const FloatPair blend = min (max ((ch.avgGr - FloatPair (0.5f)) / FloatPair (5.5f), FloatPair (0.0f)), FloatPair (1.0f));
+        const FloatPair fastShare = FloatPair (0.85f) - FloatPair (0.65f) * blend;
+        released = fastShare * releasedFast + (FloatPair (1.0f) - fastShare) * releasedSlow;
     }
     else
     {
-        const float fastCoef = Automatic ? autoFastCoef : releaseFastCoef;
-        const float slowCoef = Automatic ? autoSlowCoef : releaseSlowCoef;
-        ch.fastEnv = fastCoef * ch.fastEnv + (1.0f - fastCoef) * level;
-        ch.slowEnv = slowCoef * ch.slowEnv + (1.0f - slowCoef) * level;
-
-        // Under the automatic release the fast share falls from 0.85 (at 0.5 dB of averaged
-        // reduction or less) to 0.20 (at 6 dB or more), so heavy compression recovers slowly.
-        float fastShare = 0.6f;
-        if constexpr (Automatic)
-        {
-            const float blend = std::clamp ((ch.avgGr - 0.5f) / 5.5f, 0.0f, 1.0f);
-            fastShare = 0.85f - 0.65f * blend;
-        }
-        ch.envelope = fastShare * ch.fastEnv + (1.0f - fastShare) * ch.slowEnv;
+        released = FloatPair (0.6f) * releasedFast + FloatPair (1.0f - 0.6f) * releasedSlow;
     }
 
-    return ch.envelope > 0.0f ? std::max (20.0f * std::log10 (ch.envelope), silenceDb) : silenceDb;
+    // After an attack step both one-poles agree, so the envelope is the attacked value.
+    ch.fastEnv = select (attack, attacked, releasedFast);
+    ch.slowEnv = select (attack, attacked, releasedSlow);
+    ch.envelope = select (attack, attacked, released);
+}
+
+// 20 log10(envelope), floored at -120 dB (so also for an envelope of 0).
+MIROVEL_ALWAYS_INLINE FloatPair envelopeDb (FloatPair envelope) noexcept
+{
+    using namespace floatlanes;
+    const FloatPair silence (silenceDb);
+    const FloatPair silenceLevel (1.0e-6f); // -120 dB
+    const FloatPair db = max (decibelsOf (max (envelope, silenceLevel)), silence);
+    return select (lessThan (silenceLevel, envelope), db, silence);
+}
+
+// The static curve: 0 up to the knee, the quadratic knee, then `slope` dB per dB. Written so that
+// a NaN level or threshold gives no reduction rather than a NaN gain.
+MIROVEL_ALWAYS_INLINE FloatPair curveReduction (const LaneCoefficients& k, FloatPair overDb) noexcept
+{
+    using namespace floatlanes;
+    const FloatPair intoKnee = overDb + k.halfKnee;
+    const FloatPair knee = k.slope * intoKnee * intoKnee / k.twiceKnee;
+    const FloatPair line = k.slope * overDb;
+    const FloatPair reduction = select (lessOrEqual (k.halfKnee, overDb), line, knee);
+    return keepWhere (lessThan (k.minusHalfKnee, overDb), reduction);
+}
+
+// 10^(-r/20), clamped to 0..1: exactly 1 for no reduction (the exponential is skipped while
+// no lane reduces), 0 from fullReductionDb on.
+MIROVEL_ALWAYS_INLINE FloatPair reductionToGain (FloatPair reductionDb) noexcept
+{
+    using namespace floatlanes;
+    const FloatPairMask reducing = notEqual (reductionDb, FloatPair (0.0f));
+    if (! reducing.any())
+        return FloatPair (1.0f);
+
+    const FloatPair power = gainOfDecibels (-reductionDb);
+    const FloatPair gain = select (lessOrEqual (FloatPair (fullReductionDb), reductionDb), FloatPair (0.0f), power);
+    return min (max (select (reducing, gain, FloatPair (1.0f)), FloatPair (0.0f)), FloatPair (1.0f));
+}
+
+// The reduction each lane applies for its envelope: linked, both take the larger one (gain
+// reductions are never negative).
+MIROVEL_ALWAYS_INLINE FloatPair appliedReduction (const LaneCoefficients& k, FloatPair envelope) noexcept
+{
+    const FloatPair reduction = curveReduction (k, envelopeDb (envelope) - k.threshold);
+    return k.link ? floatlanes::max (reduction, reduction.swapped()) : reduction;
+}
+
+struct Channels
+{
+    const float* detector[2];
+    float* audio[2];
+};
+
+// Sample by sample: the automatic release and the feedback topology need the previous sample's
+// reduction before the next envelope step. Returns each lane's largest applied reduction.
+template <bool Automatic, bool Feedback>
+FloatPair runSerial (const LaneCoefficients& k, LaneState& state, const Channels& io, int numSamples) noexcept
+{
+    // A copy the audio stores cannot alias (vector types may alias floats), so it stays in registers.
+    LaneState ch = state;
+    FloatPair channelPeak;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const FloatPair x = Feedback ? ch.feedbackKey : FloatPair::load (io.detector[0] + i, io.detector[1] + i);
+        const FloatPair level = detectorLevel (k, ch, x);
+        followAverageReduction (k, ch);
+        followEnvelope<Automatic> (k, ch, level);
+
+        const FloatPair applied = appliedReduction (k, ch.envelope);
+        const FloatPair gain = reductionToGain (applied);
+        channelPeak = floatlanes::max (channelPeak, applied);
+        ch.lastGr = applied;
+
+        const FloatPair sample = FloatPair::load (io.audio[0] + i, io.audio[1] + i);
+        if constexpr (Feedback)
+        {
+            const FloatPair reduced = gain * sample;
+            (reduced * k.makeup).store (io.audio[0] + i, io.audio[1] + i);
+            ch.feedbackKey = reduced;
+        }
+        else
+        {
+            (gain * k.makeup * sample).store (io.audio[0] + i, io.audio[1] + i);
+        }
+    }
+    state = ch;
+    return channelPeak;
+}
+
+// Feed-forward under the manual release the envelope never depends on the reduction, so a run of
+// samples goes in three passes: the detector and envelope recursion alone, then the logarithm,
+// curve and gain of every sample (independent of each other: several samples per vector, and the
+// processor overlaps them), then the averaged reduction's one-pole. Same arithmetic as sample by
+// sample.
+FloatPair runInPasses (const LaneCoefficients& k, LaneState& state, const Channels& io, int numSamples) noexcept
+{
+    constexpr int runLength = 64;
+    constexpr int step = FloatPair::samplesPerVector;
+    alignas (16) std::array<float, 2 * (runLength + step)> values; // per sample, left and right
+    LaneState ch = state;
+    FloatPair channelPeak;
+
+    for (int start = 0; start < numSamples; start += runLength)
+    {
+        const int length = std::min (runLength, numSamples - start);
+        const float* detector0 = io.detector[0] + start;
+        const float* detector1 = io.detector[1] + start;
+        float* audio0 = io.audio[0] + start;
+        float* audio1 = io.audio[1] + start;
+
+        for (int i = 0; i < length; ++i)
+        {
+            followEnvelope<false> (k, ch, detectorLevel (k, ch, FloatPair::load (detector0 + i, detector1 + i)));
+            ch.envelope.storeLanes (values.data() + 2 * i);
+        }
+        // A last vector short of samples repeats the last one, which changes no peak.
+        for (int i = length; i % step != 0; ++i)
+            ch.envelope.storeLanes (values.data() + 2 * i);
+
+        for (int i = 0; i < length; i += step)
+        {
+            float* value = values.data() + 2 * i;
+            const FloatPair applied = appliedReduction (k, FloatPair::loadInterleaved (value));
+            const FloatPair gain = reductionToGain (applied) * k.makeup;
+            channelPeak = floatlanes::max (channelPeak, applied);
+            applied.storeInterleaved (value);
+            if (i + step <= length)
+                (gain * FloatPair::loadSamples (audio0 + i, audio1 + i)).storeSamples (audio0 + i, audio1 + i);
+            else
+                (gain * FloatPair::load (audio0 + i, audio1 + i)).store (audio0 + i, audio1 + i);
+        }
+
+        for (int i = 0; i < length; ++i)
+        {
+            followAverageReduction (k, ch);
+            ch.lastGr = FloatPair (values[static_cast<size_t> (2 * i)], values[static_cast<size_t> (2 * i + 1)]);
+        }
+    }
+    state = ch;
+    return channelPeak.foldedMax();
+}
+} // namespace
+
+float ChannelCompressor::gainReductionDb (float overDb) const noexcept
+{
+    return curveReduction (LaneCoefficients (*this, false), FloatPair (overDb)).lane0();
 }
 
 void ChannelCompressor::process (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>* key) noexcept
 {
     clearNonFiniteState();
-    if (autoRelease)
-        run<true> (block, key);
-    else
-        run<false> (block, key);
-}
 
-template <bool Automatic>
-void ChannelCompressor::run (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>* key) noexcept
-{
     const int numChannels = static_cast<int> (std::min<size_t> (block.getNumChannels(), 2));
     const int numSamples = static_cast<int> (block.getNumSamples());
-    const bool useKey = key != nullptr && ! feedback && key->getNumChannels() > 0
-                        && key->getNumSamples() >= block.getNumSamples();
-    const int lastKeyChannel = useKey ? static_cast<int> (key->getNumChannels()) - 1 : 0;
-    const float threshold = thresholdDb + thresholdOffsetDb;
+    FloatPair channelPeak;
 
-    float blockPeak = 0.0f;
-    std::array<float, 2> channelPeak {};
-    std::array<ChannelRun, 2> channels { ChannelRun (*this, 0), ChannelRun (*this, 1) };
-
-    for (int i = 0; i < numSamples; ++i)
+    if (numChannels > 0)
     {
-        std::array<float, 2> reduction {};
-        float largest = 0.0f;
-
-        for (int c = 0; c < numChannels; ++c)
+        const bool useKey = key != nullptr && ! feedback && key->getNumChannels() > 0
+                            && key->getNumSamples() >= block.getNumSamples();
+        const size_t lane1 = numChannels > 1 ? 1 : 0;
+        Channels io { { nullptr, nullptr }, { block.getChannelPointer (0), block.getChannelPointer (lane1) } };
+        io.detector[0] = io.audio[0];
+        io.detector[1] = io.audio[1];
+        if (useKey)
         {
-            auto& ch = channels[static_cast<size_t> (c)];
-            float x;
-            if (feedback)
-                x = ch.feedbackKey;
-            else if (useKey)
-                x = key->getSample (std::min (c, lastKeyChannel), i);
-            else
-                x = block.getSample (c, i);
-
-            const float levelDb = followEnvelope<Automatic> (ch, detectorLevel (ch, x));
-            reduction[static_cast<size_t> (c)] = gainReductionDb (levelDb - threshold);
-            largest = std::max (largest, reduction[static_cast<size_t> (c)]);
+            const size_t lastKeyChannel = key->getNumChannels() - 1;
+            io.detector[0] = key->getChannelPointer (0);
+            io.detector[1] = key->getChannelPointer (std::min (lane1, lastKeyChannel));
         }
 
-        blockPeak = std::max (blockPeak, largest);
-        const float linkedGain = link ? reductionToGain (largest) : 0.0f;
-
-        for (int c = 0; c < numChannels; ++c)
-        {
-            const auto ci = static_cast<size_t> (c);
-            auto& ch = channels[ci];
-            const float applied = link ? largest : reduction[ci];
-            const float gain = std::clamp (link ? linkedGain : reductionToGain (applied), 0.0f, 1.0f);
-            channelPeak[ci] = std::max (channelPeak[ci], applied);
-            ch.lastGr = applied;
-
-            const float sample = block.getSample (c, i);
-            if (feedback)
-            {
-                const float reduced = gain * sample;
-                block.setSample (c, i, reduced * makeupGain);
-                ch.feedbackKey = reduced;
-            }
-            else
-            {
-                block.setSample (c, i, gain * makeupGain * sample);
-            }
-        }
+        const LaneCoefficients k (*this, autoRelease);
+        LaneState lanes (*this, lane1);
+        if (autoRelease)
+            channelPeak = feedback ? runSerial<true, true> (k, lanes, io, numSamples)
+                                   : runSerial<true, false> (k, lanes, io, numSamples);
+        else
+            channelPeak = feedback ? runSerial<false, true> (k, lanes, io, numSamples)
+                                   : runInPasses (k, lanes, io, numSamples);
+        lanes.storeTo (*this, numChannels);
     }
 
-    for (int c = 0; c < numChannels; ++c)
-        channels[static_cast<size_t> (c)].storeTo (*this, static_cast<size_t> (c));
-
+    // A mono block's lane 1 repeats lane 0, so the block's peak is the larger lane either way.
     const auto reading = [] (float peakDb) { return std::clamp (peakDb, 0.0f, maxReadingDb); };
-    const float left = reading (channelPeak[0]);
-    const float right = numChannels > 1 ? reading (channelPeak[1]) : left;
+    const float left = reading (channelPeak.lane0());
+    const float right = numChannels > 1 ? reading (channelPeak.lane1()) : left;
+    const float blockPeak = std::max (channelPeak.lane0(), channelPeak.lane1());
     grMeter = 0.7f * grMeter + 0.3f * reading (blockPeak);
     grMeterLeft = 0.7f * grMeterLeft + 0.3f * left;
     grMeterRight = 0.7f * grMeterRight + 0.3f * right;

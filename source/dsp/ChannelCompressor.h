@@ -104,10 +104,6 @@ struct ChannelCompressor
     float gainReductionDb (float overDb) const noexcept;
 
 private:
-    struct ChannelRun;
-    template <bool Automatic> void run (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>* key) noexcept;
-    float detectorLevel (ChannelRun& channel, float input) const noexcept;
-    template <bool Automatic> float followEnvelope (ChannelRun& channel, float level) const noexcept;
     void clearChannelState (int channel) noexcept;
     void clearNonFiniteState() noexcept;
 };

@@ -317,6 +317,54 @@ TEST (ChannelCompressor, SideChainHighPassSwitchesOnAbove10Hz)
     }
 }
 
+// The compressor works sample by sample, so how the host cuts the signal into blocks, and whether
+// a channel runs alone or beside another, must not change a single output bit. Blocks of odd
+// lengths, of one sample, and longer than the compressor's internal runs, for every path through
+// the sample loop (manual and automatic release, feed-forward and feedback, linked or not).
+TEST (ChannelCompressor, OutputDoesNotDependOnBlockSizeOrChannelCount)
+{
+    std::vector<float> left = testsignals::sine (90.0, rate, 6000, 0.8);
+    std::vector<float> right = testsignals::sine (1300.0, rate, 6000, 0.2);
+    for (size_t i = 0; i < left.size(); ++i)
+        left[i] *= i < 2000 || i > 4100 ? 1.0f : 0.02f; // a loud, quiet, loud pattern: attack and release
+
+    struct Mode { const char* name; float releaseMs; bool feedback, link; };
+    for (const Mode& mode : { Mode { "manual", 80.0f, false, false }, Mode { "manual linked", 80.0f, false, true },
+                              Mode { "automatic", 600.0f, false, false }, Mode { "feedback", 80.0f, true, true } })
+    {
+        SCOPED_TRACE (mode.name);
+        auto settings = peakSettings();
+        settings.peakDetector = false;
+        settings.releaseMs = mode.releaseMs;
+        settings.feedback = mode.feedback;
+        settings.link = mode.link;
+
+        const auto stereoRun = [&] (size_t blockSize)
+        {
+            auto compressor = makeCompressor (settings);
+            auto l = left, r = right;
+            run (compressor, l, &r, blockSize);
+            return std::pair { l, r };
+        };
+        const auto reference = stereoRun (4096);
+        for (size_t blockSize : { size_t { 1 }, size_t { 3 }, size_t { 63 }, size_t { 64 }, size_t { 65 }, size_t { 513 } })
+        {
+            const auto [l, r] = stereoRun (blockSize);
+            EXPECT_EQ (l, reference.first) << "block " << blockSize;
+            EXPECT_EQ (r, reference.second) << "block " << blockSize;
+        }
+
+        // Unlinked, a channel alone is compressed exactly as beside another.
+        if (! mode.link)
+        {
+            auto compressor = makeCompressor (settings);
+            auto mono = left;
+            run (compressor, mono, nullptr, 77);
+            EXPECT_EQ (mono, reference.first);
+        }
+    }
+}
+
 // A sample whose level exceeds the envelope never lowers it, also right after a release has
 // pulled the fast one-pole below the envelope.
 TEST (ChannelCompressor, AttackNeverLowersTheEnvelope)
