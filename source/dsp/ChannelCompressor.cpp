@@ -172,8 +172,9 @@ MIROVEL_ALWAYS_INLINE FloatPair detectorLevel (const LaneCoefficients& k, LaneSt
 {
     using namespace floatlanes;
     // Non-finite input counts as silence; the rest is limited so squares and states stay finite.
-    FloatPair x = keepWhere (isFinite (input), input);
-    x = min (max (x, FloatPair (-largestDetectorInput)), FloatPair (largestDetectorInput));
+    // (The limit maps a NaN to a bound, and the mask then clears it.)
+    const FloatPair limited = min (max (input, FloatPair (-largestDetectorInput)), FloatPair (largestDetectorInput));
+    FloatPair x = keepWhere (isFinite (input), limited);
 
     // The filter always runs, so switching the high-pass on starts from a settled state.
     const DoublePair v0 = x.widened();

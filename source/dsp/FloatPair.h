@@ -235,7 +235,9 @@ inline FloatPair gainOfDecibels (FloatPair decibels) noexcept
     const FloatPair head = dbHead * FloatPair (octavesPerDbHead); // exact
     const FloatPair tail = dbTail * FloatPair (octavesPerDbHead) + decibels * FloatPair (octavesPerDbTail);
 
-    const FloatPair k = roundToWhole (head);
+    // k from the plain product (alongside the split, for a shorter dependency chain): |head - k| is
+    // at most 1/2 and a little, and head - k is exact.
+    const FloatPair k = roundToWhole (decibels * FloatPair (0.1660964047f));
     const FloatPair r = (head - k) + tail;
 
     // ln2^n / n!
