@@ -14,6 +14,7 @@ struct CompressorCase
     bool link;
     bool feedback;
     int lookAheadChoice; // 0 off, 1 5 ms, 2 10 ms, 3 20 ms
+    bool automaticRelease = false; // else a manual 200 ms release
 };
 
 // Feed-forward unless stated; threshold -18 dB against programme at -14 dBFS RMS, so the
@@ -27,6 +28,7 @@ constexpr CompressorCase cases[] {
     { "peak/lookahead_20ms", true, true, false, false, 3 },
     { "rms_linked/lookahead_off", true, false, true, false, 0 },
     { "rms_feedback/lookahead_5ms", true, false, false, true, 1 },
+    { "rms_auto_release/lookahead_off", true, false, false, false, 0, true },
     { "off/lookahead_off", false, false, false, false, 0 },
     { "off/lookahead_5ms", false, false, false, false, 1 },
 };
@@ -45,7 +47,7 @@ void runCompressor (benchmark::State& state, const CompressorCase& c)
     const auto variation = makeChannelVariation (1);
     CompressorSettings settings;
     settings.thresholdDb = -18.0f;
-    settings.releaseMs = 200.0f;
+    settings.releaseMs = c.automaticRelease ? 600.0f : 200.0f;
     settings.peakDetector = c.peakDetector;
     settings.feedback = c.feedback;
     settings.link = c.link;

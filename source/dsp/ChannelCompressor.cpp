@@ -243,25 +243,33 @@ MIROVEL_ALWAYS_INLINE FloatPair envelopeDb (FloatPair envelope) noexcept
 }
 
 // The static curve: 0 up to the knee, the quadratic knee, then `slope` dB per dB. Written so that
-// a NaN level or threshold gives no reduction rather than a NaN gain.
+// a NaN level or threshold gives no reduction rather than a NaN gain. `Serial` (a sample loop whose
+// next step waits for this result) skips work no lane needs, at the price of a branch.
+template <bool Serial>
 MIROVEL_ALWAYS_INLINE FloatPair curveReduction (const LaneCoefficients& k, FloatPair overDb) noexcept
 {
     using namespace floatlanes;
+    const FloatPair line = k.slope * overDb;
+    const FloatPairMask onLine = lessOrEqual (k.halfKnee, overDb);
+    const FloatPairMask reducing = lessThan (k.minusHalfKnee, overDb);
+    if constexpr (Serial)
+        if (! butNot (reducing, onLine).any()) // no lane within the knee: its division is not waited for
+            return keepWhere (reducing, line);
+
     const FloatPair intoKnee = overDb + k.halfKnee;
     const FloatPair knee = k.slope * intoKnee * intoKnee / k.twiceKnee;
-    const FloatPair line = k.slope * overDb;
-    const FloatPair reduction = select (lessOrEqual (k.halfKnee, overDb), line, knee);
-    return keepWhere (lessThan (k.minusHalfKnee, overDb), reduction);
+    return keepWhere (reducing, select (onLine, line, knee));
 }
 
-// 10^(-r/20), clamped to 0..1: exactly 1 for no reduction (the exponential is skipped while
-// no lane reduces), 0 from fullReductionDb on.
+// 10^(-r/20), clamped to 0..1: exactly 1 for no reduction, 0 from fullReductionDb on.
+template <bool Serial>
 MIROVEL_ALWAYS_INLINE FloatPair reductionToGain (FloatPair reductionDb) noexcept
 {
     using namespace floatlanes;
     const FloatPairMask reducing = notEqual (reductionDb, FloatPair (0.0f));
-    if (! reducing.any())
-        return FloatPair (1.0f);
+    if constexpr (Serial)
+        if (! reducing.any())
+            return FloatPair (1.0f);
 
     const FloatPair power = gainOfDecibels (-reductionDb);
     const FloatPair gain = select (lessOrEqual (FloatPair (fullReductionDb), reductionDb), FloatPair (0.0f), power);
@@ -270,9 +278,10 @@ MIROVEL_ALWAYS_INLINE FloatPair reductionToGain (FloatPair reductionDb) noexcept
 
 // The reduction each lane applies for its envelope: linked, both take the larger one (gain
 // reductions are never negative).
+template <bool Serial>
 MIROVEL_ALWAYS_INLINE FloatPair appliedReduction (const LaneCoefficients& k, FloatPair envelope) noexcept
 {
-    const FloatPair reduction = curveReduction (k, envelopeDb (envelope) - k.threshold);
+    const FloatPair reduction = curveReduction<Serial> (k, envelopeDb (envelope) - k.threshold);
     return k.link ? floatlanes::max (reduction, reduction.swapped()) : reduction;
 }
 
@@ -298,8 +307,8 @@ FloatPair runSerial (const LaneCoefficients& k, LaneState& state, const Channels
         followAverageReduction (k, ch);
         followEnvelope<Automatic> (k, ch, level);
 
-        const FloatPair applied = appliedReduction (k, ch.envelope);
-        const FloatPair gain = reductionToGain (applied);
+        const FloatPair applied = appliedReduction<true> (k, ch.envelope);
+        const FloatPair gain = reductionToGain<true> (applied);
         channelPeak = floatlanes::max (channelPeak, applied);
         ch.lastGr = applied;
 
@@ -352,8 +361,8 @@ FloatPair runInPasses (const LaneCoefficients& k, LaneState& state, const Channe
         for (int i = 0; i < length; i += step)
         {
             float* value = values.data() + 2 * i;
-            const FloatPair applied = appliedReduction (k, FloatPair::loadInterleaved (value));
-            const FloatPair gain = reductionToGain (applied) * k.makeup;
+            const FloatPair applied = appliedReduction<false> (k, FloatPair::loadInterleaved (value));
+            const FloatPair gain = reductionToGain<false> (applied) * k.makeup;
             channelPeak = floatlanes::max (channelPeak, applied);
             applied.storeInterleaved (value);
             if (i + step <= length)
@@ -375,7 +384,7 @@ FloatPair runInPasses (const LaneCoefficients& k, LaneState& state, const Channe
 
 float ChannelCompressor::gainReductionDb (float overDb) const noexcept
 {
-    return curveReduction (LaneCoefficients (*this, false), FloatPair (overDb)).lane0();
+    return curveReduction<false> (LaneCoefficients (*this, false), FloatPair (overDb)).lane0();
 }
 
 void ChannelCompressor::process (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>* key) noexcept

@@ -145,6 +145,8 @@ inline FloatPair max (FloatPair a, FloatPair b) noexcept { return _mm_max_ps (a.
 inline FloatPair min (FloatPair a, FloatPair b) noexcept { return _mm_min_ps (a.v, b.v); }
 // The lane where the mask is clear becomes 0.
 inline FloatPair keepWhere (FloatPairMask m, FloatPair a) noexcept { return _mm_and_ps (m.m, a.v); }
+// Lanes set in `a` but not in `b`.
+inline FloatPairMask butNot (FloatPairMask a, FloatPairMask b) noexcept { return { _mm_andnot_ps (b.m, a.m) }; }
 #else
 inline FloatPair select (FloatPairMask m, FloatPair a, FloatPair b) noexcept { return { m.m[0] ? a.v[0] : b.v[0], m.m[1] ? a.v[1] : b.v[1] }; }
 inline FloatPairMask lessThan (FloatPair a, FloatPair b) noexcept { return { { a.v[0] < b.v[0], a.v[1] < b.v[1] } }; }
@@ -155,6 +157,7 @@ inline FloatPair sqrt (FloatPair a) noexcept { return { std::sqrt (a.v[0]), std:
 inline FloatPair max (FloatPair a, FloatPair b) noexcept { return { a.v[0] > b.v[0] ? a.v[0] : b.v[0], a.v[1] > b.v[1] ? a.v[1] : b.v[1] }; }
 inline FloatPair min (FloatPair a, FloatPair b) noexcept { return { a.v[0] < b.v[0] ? a.v[0] : b.v[0], a.v[1] < b.v[1] ? a.v[1] : b.v[1] }; }
 inline FloatPair keepWhere (FloatPairMask m, FloatPair a) noexcept { return { m.m[0] ? a.v[0] : 0.0f, m.m[1] ? a.v[1] : 0.0f }; }
+inline FloatPairMask butNot (FloatPairMask a, FloatPairMask b) noexcept { return { { a.m[0] && ! b.m[0], a.m[1] && ! b.m[1] } }; }
 #endif
 
 // x * 2^k for whole k with x * 2^k and 2^k normal: k + 127 shifted into the exponent field.
