@@ -142,19 +142,34 @@ bool ChannelEq::glideSettled (std::size_t channels, std::size_t count) const noe
     return true;
 }
 
-// The active sections for one channel (MonoLane) or two side by side (BothLanes), sample by
-// sample, each section's output rounded to float as it goes on; with `Glide` every coefficient
-// first takes one step of its one-pole toward the target. Coefficients and states are gathered
-// into locals for the block and written back at its end.
+// The active sections for one channel (MonoLane) or two side by side (BothLanes), a few sections
+// at a time over the whole block: each section's output is rounded to float anyway, so the block
+// itself carries it to the next group exactly, and a group's coefficients and states fit in the
+// registers (all nine or fifteen at once would not, and their states would go through memory on
+// every sample).
 template <std::size_t Count, bool Glide, typename L>
 void ChannelEq::runSections (float* const* samples, std::size_t numSamples) noexcept
 {
+    constexpr std::size_t groupSize = 3;
+    static_assert (Count % groupSize == 0);
+    for (std::size_t first = 0; first < Count; first += groupSize)
+        runSectionGroup<groupSize, Glide, L> (first, samples, numSamples);
+}
+
+// Active sections first .. first + Count - 1, sample by sample, each section's output rounded to
+// float as it goes on; with `Glide` every coefficient first takes one step of its one-pole toward
+// the target. Coefficients and states are gathered into locals for the block and written back at
+// its end.
+template <std::size_t Count, bool Glide, typename L>
+void ChannelEq::runSectionGroup (std::size_t first, float* const* samples, std::size_t numSamples) noexcept
+{
     using V = typename L::V;
+    const auto sectionAt = [&] (std::size_t a) -> auto& { return sections[static_cast<std::size_t> (activeSections[first + a])]; };
     const auto gather = [&] (std::size_t a, auto&& value) -> V
     {
-        auto& left = sections[static_cast<std::size_t> (activeSections[a])][0];
+        auto& left = sectionAt (a)[0];
         if constexpr (L::count == 2)
-            return V (value (left), value (sections[static_cast<std::size_t> (activeSections[a])][1]));
+            return V (value (left), value (sectionAt (a)[1]));
         else
             return value (left);
     };
@@ -194,7 +209,7 @@ void ChannelEq::runSections (float* const* samples, std::size_t numSamples) noex
 
     const auto scatter = [&] (std::size_t a, V value, double EqSectionState::* member)
     {
-        auto& section = sections[static_cast<std::size_t> (activeSections[a])];
+        auto& section = sectionAt (a);
         if constexpr (L::count == 2)
         {
             section[0].*member = value.lane0();
@@ -212,7 +227,7 @@ void ChannelEq::runSections (float* const* samples, std::size_t numSamples) noex
         if constexpr (Glide)
             for (std::size_t i = 0; i < 5; ++i)
             {
-                auto& section = sections[static_cast<std::size_t> (activeSections[a])];
+                auto& section = sectionAt (a);
                 if constexpr (L::count == 2)
                 {
                     section[0].current[i] = current[a][i].lane0();

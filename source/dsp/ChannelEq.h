@@ -81,6 +81,8 @@ private:
 
     template <std::size_t Count, bool Glide, typename L>
     void runSections (float* const* samples, std::size_t numSamples) noexcept;
+    template <std::size_t Count, bool Glide, typename L>
+    void runSectionGroup (std::size_t first, float* const* samples, std::size_t numSamples) noexcept;
     void runSectionsAnyCount (const juce::dsp::AudioBlock<float>& block, std::size_t channels, std::size_t count) noexcept;
 
     std::uint64_t redesignCount = 0;
