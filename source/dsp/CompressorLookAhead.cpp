@@ -62,30 +62,56 @@ void copyKey (CompressorLookAhead& lookAhead, int numChannels, int numSamples, c
         key.copyFrom (c, 0, buffer, c, 0, numSamples);
 }
 
+// One channel through its ring, a stretch at a time with plain copies: each stretch first writes
+// the block's samples into the ring at the write index, then reads the block's output from L
+// samples behind it. A stretch wraps neither index, and when the read lies ahead of the write (it
+// wrapped) it ends before the write reaches it, so every read finds what the per-sample order
+// (write, then read L behind) would have found: the sample L earlier, from this block or the ring.
+void delayChannel (float* ring, int ringSize, int write, int delay, float* samples, int numSamples) noexcept
+{
+    const int mask = ringSize - 1;
+    for (int done = 0; done < numSamples;)
+    {
+        const int read = (write - delay) & mask;
+        int length = std::min ({ numSamples - done, ringSize - write, ringSize - read });
+        if (read > write)
+            length = std::min (length, read - write);
+
+        std::copy_n (samples + done, length, ring + write);
+        if (delay > 0)
+            std::copy_n (ring + read, length, samples + done);
+        done += length;
+        write = (write + length) & mask;
+    }
+}
+
 // The ring of a channel the block does not carry takes silence, so that a later block with that
 // channel does not read old audio from it.
+void silenceRing (float* ring, int ringSize, int write, int numSamples) noexcept
+{
+    for (int done = 0; done < std::min (numSamples, ringSize);)
+    {
+        const int length = std::min (numSamples - done, ringSize - write);
+        std::fill_n (ring + write, length, 0.0f);
+        done += length;
+        write = (write + length) & (ringSize - 1);
+    }
+}
+
 void delayThroughRings (CompressorLookAhead& lookAhead, int numChannels, int numSamples,
                         juce::dsp::AudioBlock<float>& block) noexcept
 {
     const int delayedChannels = std::min (numChannels, 2);
-    const int mask = lookAhead.ringMask;
-    const int delay = lookAhead.lookAheadSamples;
-    int write = lookAhead.ringWrite;
-
-    for (int i = 0; i < numSamples; ++i)
+    for (int c = 0; c < 2; ++c)
     {
-        for (int c = 0; c < delayedChannels; ++c)
-        {
-            auto& ring = lookAhead.lookAheadRing[static_cast<size_t> (c)];
-            ring[static_cast<size_t> (write)] = block.getSample (c, i);
-            block.setSample (c, i, ring[static_cast<size_t> ((write - delay) & mask)]);
-        }
-        for (int c = delayedChannels; c < 2; ++c)
-            lookAhead.lookAheadRing[static_cast<size_t> (c)][static_cast<size_t> (write)] = 0.0f;
-
-        write = (write + 1) & mask;
+        float* ring = lookAhead.lookAheadRing[static_cast<size_t> (c)].data();
+        if (c < delayedChannels)
+            delayChannel (ring, lookAhead.ringSize, lookAhead.ringWrite, lookAhead.lookAheadSamples,
+                          block.getChannelPointer (static_cast<size_t> (c)), numSamples);
+        else
+            silenceRing (ring, lookAhead.ringSize, lookAhead.ringWrite, numSamples);
     }
-    lookAhead.ringWrite = write;
+    lookAhead.ringWrite = (lookAhead.ringWrite + numSamples) & lookAhead.ringMask;
 }
 
 bool ringsReady (const CompressorLookAhead& lookAhead) noexcept

@@ -327,3 +327,44 @@ TEST (CompressorLookAhead, UnpreparedStageOnlyCompresses)
     processCompressorStage (compressor, lookAhead, false, 2, 32, buffer, block);
     EXPECT_EQ (buffer.getSample (0, 31), 0.01f);
 }
+
+// The rings take every block, so whatever the block sizes (one sample, odd, longer than the ring)
+// and however the look-ahead changes between blocks, each output sample is the input sample L
+// earlier, L being the look-ahead of its block (silence before the start).
+TEST (CompressorLookAhead, OutputIsTheInputLSamplesEarlierAcrossBlockSizesAndSwitches)
+{
+    Stage stage (0, false, 512);
+    ASSERT_EQ (stage.lookAhead.ringSize, 1024);
+
+    struct Step { int blockSize, choice; };
+    const Step steps[] { { 300, 1 }, { 1, 1 }, { 7, 3 }, { 2500, 3 }, { 1000, 2 }, { 1, 0 }, { 513, 3 }, { 1023, 1 }, { 64, 3 } };
+
+    std::array<std::vector<float>, 2> input;
+    for (size_t c = 0; c < 2; ++c)
+        for (const auto& step : steps)
+            for (int i = 0; i < step.blockSize; ++i)
+                input[c].push_back (static_cast<float> (input[c].size() + 1) * (c == 0 ? 1.0f : -0.5f));
+
+    int start = 0;
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (testing::Message() << "block of " << step.blockSize << " at " << start);
+        stage.lookAhead.setLookAhead (step.choice, rate);
+        const int delay = stage.lookAhead.lookAheadSamples;
+
+        juce::AudioBuffer<float> buffer (2, step.blockSize);
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom (c, 0, input[static_cast<size_t> (c)].data() + start, step.blockSize);
+        juce::dsp::AudioBlock<float> block (buffer);
+        processCompressorStage (stage.compressor, stage.lookAhead, false, 2, step.blockSize, buffer, block);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < step.blockSize; ++i)
+            {
+                const int source = start + i - delay;
+                const float expected = source >= 0 ? input[static_cast<size_t> (c)][static_cast<size_t> (source)] : 0.0f;
+                ASSERT_EQ (buffer.getSample (c, i), expected) << "channel " << c << " sample " << i;
+            }
+        start += step.blockSize;
+    }
+}
