@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 // For the small maths routines on a kernel's critical path: a call would spill every live vector
 // register (none survives a call in the System V ABI) and add its own latency.
@@ -144,11 +145,19 @@ inline double exp2Integer (double k) noexcept
     return std::bit_cast<double> (std::bit_cast<std::uint64_t> (k + (6755399441055744.0 + 1023.0)) << 52);
 }
 
-// x truncated toward zero, for |x| < 2^31.
+// x truncated toward zero as an int per lane; NaN and values beyond the int range give INT_MIN
+// (what the x86 conversion gives), never undefined behaviour.
 inline void truncateToInts (double x, int& lane0, int& lane1) noexcept
 {
-    lane0 = lane1 = static_cast<int> (x);
+ #if MIROVEL_DOUBLE_PAIR_SSE2
+    lane0 = lane1 = _mm_cvttsd_si32 (_mm_set_sd (x));
+ #else
+    lane0 = lane1 = (x > -2147483648.0 && x < 2147483648.0) ? static_cast<int> (x) : std::numeric_limits<int>::min();
+ #endif
 }
+
+// 2 trunc(x) + 1 for 0 <= x < 2^30, exact.
+inline double twiceTruncatedPlusOne (double x) noexcept { return static_cast<double> (2 * static_cast<int> (x) + 1); }
 
 // Splits a positive normal x into a mantissa in [1, 2) and its exponent.
 inline double mantissa (double x) noexcept
@@ -198,6 +207,13 @@ inline void truncateToInts (DoublePair x, int& lane0, int& lane1) noexcept
     lane1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (whole, 1));
 }
 
+// Without leaving the vector registers.
+inline DoublePair twiceTruncatedPlusOne (DoublePair x) noexcept
+{
+    const __m128i whole = _mm_cvttpd_epi32 (x.v);
+    return _mm_cvtepi32_pd (_mm_add_epi32 (_mm_add_epi32 (whole, whole), _mm_set1_epi32 (1)));
+}
+
 inline DoublePair mantissa (DoublePair x) noexcept
 {
     const __m128d mantissaBits = _mm_castsi128_pd (_mm_set1_epi64x (0x000fffffffffffffll));
@@ -225,9 +241,11 @@ inline DoublePair roundToFloat (DoublePair a) noexcept { return { roundToFloat (
 inline DoublePair exp2Integer (DoublePair k) noexcept { return { exp2Integer (k.v[0]), exp2Integer (k.v[1]) }; }
 inline void truncateToInts (DoublePair x, int& lane0, int& lane1) noexcept
 {
-    lane0 = static_cast<int> (x.v[0]);
-    lane1 = static_cast<int> (x.v[1]);
+    int unused = 0;
+    truncateToInts (x.v[0], lane0, unused);
+    truncateToInts (x.v[1], lane1, unused);
 }
+inline DoublePair twiceTruncatedPlusOne (DoublePair x) noexcept { return { twiceTruncatedPlusOne (x.v[0]), twiceTruncatedPlusOne (x.v[1]) }; }
 inline DoublePair mantissa (DoublePair x) noexcept { return { mantissa (x.v[0]), mantissa (x.v[1]) }; }
 inline DoublePair exponent (DoublePair x) noexcept { return { exponent (x.v[0]), exponent (x.v[1]) }; }
 #endif

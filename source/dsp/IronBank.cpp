@@ -18,7 +18,7 @@ constexpr int path8InnerDelay = ironstage::innerResidualDelay;           // at 4
 constexpr int stage4xDelay = ironstage::fourTimesStageDelay;             // dry and driven signal at R, path 9
 constexpr int path9ResidualDelay = ironstage::fourTimesResidualDelay;    // at 2R, between the 15-tap up and down
 
-// The residual paths run a block in chunks of `kernelChunk` block-rate samples, and each
+// The alias-suppressed paths run a block in chunks of `kernelChunk` block-rate samples, and each
 // chunk as a sequence of passes: pre-emphasis and drive, each half-band up-sampling, the feedback
 // loop, each half-band down-sampling, and the block-rate rest (delays, linear branch, de-emphasis,
 // mix). The feedback loop waits on itself from one step to the next, and a half-band sum is a
@@ -56,12 +56,15 @@ struct LoopConstants
 {
     LoopConstants (double gain, double feedback, double slope, double m) noexcept
         : memory (m), oneMinusMemory (1.0 - m), memoryBefore (gain * feedback * m),
-          previousInput (gain * feedback * (1.0 - m) * slope), lastQuotient (gain * feedback * (1.0 - m))
+          previousInput (gain * feedback * (1.0 - m) * slope),
+          quotientRest (softplustable::segmentsPerUnit * gain * feedback * (1.0 - m)),
+          inverseStep (softplustable::segmentsPerUnit * gain * feedback * (1.0 - m) / (gain * gain))
     {
     }
 
     V memory, oneMinusMemory;
-    V memoryBefore, previousInput, lastQuotient;
+    V memoryBefore, previousInput; // weights of the memory before the last step and of the last input
+    V quotientRest, inverseStep;   // and of the last quotient's parts, times the table's segments per unit
 };
 
 // The kernel's constants broadcast to the lane type, once per block.
@@ -69,7 +72,8 @@ template <typename V>
 struct KernelConstants
 {
     explicit KernelConstants (const IronDerivedConstants& k) noexcept
-        : gain (k.tanhGain), inverseGainSquared (k.inverseGainSquared), bias (k.bias), biasTanh (k.biasTanh),
+        : gain (k.tanhGain), inverseGainPerUnit (1.0 / k.tanhGain / softplustable::segmentsPerUnit),
+          inverseGainSquared (k.inverseGainSquared), bias (k.bias), biasTanh (k.biasTanh), biasTanhOverGain (k.biasTanh / k.tanhGain),
           slope (k.slope), halfSlope (0.5 * k.slope), feedback (k.feedbackGain),
           memory1 (k.memory1), oneMinusMemory1 (1.0 - k.memory1), dc1 (k.dcPole1), oneMinusDc1 (1.0 - k.dcPole1),
           memory2 (k.memory2), oneMinusMemory2 (1.0 - k.memory2), dc2 (k.dcPole2), oneMinusDc2 (1.0 - k.dcPole2),
@@ -79,7 +83,7 @@ struct KernelConstants
     {
     }
 
-    V gain, inverseGainSquared, bias, biasTanh, slope, halfSlope, feedback;
+    V gain, inverseGainPerUnit, inverseGainSquared, bias, biasTanh, biasTanhOverGain, slope, halfSlope, feedback;
     V memory1, oneMinusMemory1, dc1, oneMinusDc1;
     V memory2, oneMinusMemory2, dc2, oneMinusDc2;
     V memory4, oneMinusMemory4, dc4, oneMinusDc4;
@@ -100,17 +104,18 @@ struct IntegralParts
     V value (const KernelConstants<V>& k) const noexcept { return logTerm * k.inverseGainSquared + rest; }
 };
 
+// `w` is |g (u + b)|, `logTerm` log1p(e^(-2w)).
 template <typename V>
-MIROVEL_ALWAYS_INLINE IntegralParts<V> logCoshIntegralParts (V u, V w, const KernelConstants<V>& k) noexcept
+MIROVEL_ALWAYS_INLINE IntegralParts<V> logCoshIntegralParts (V u, V w, V logTerm, const KernelConstants<V>& k) noexcept
 {
-    return { kernelmath::logOnePlusExpMinusTwice (w),
-             ((w - V (ln2)) * k.inverseGainSquared - u * k.biasTanh / k.gain) - k.halfSlope * u * u };
+    return { logTerm, ((w - V (ln2)) * k.inverseGainSquared - u * k.biasTanhOverGain) - k.halfSlope * u * u };
 }
 
 template <typename V>
 MIROVEL_ALWAYS_INLINE V logCoshIntegralOf (V u, const KernelConstants<V>& k) noexcept
 {
-    return logCoshIntegralParts (u, lanes::abs ((u + k.bias) * k.gain), k).value (k);
+    const V w = lanes::abs ((u + k.bias) * k.gain);
+    return logCoshIntegralParts (u, w, kernelmath::logOnePlusExpMinusTwice (w), k).value (k);
 }
 
 template <typename V>
@@ -119,26 +124,32 @@ V curveOf (V u, const KernelConstants<V>& k) noexcept
     return (kernelmath::tanh (k.gain * (u + k.bias)) - k.biasTanh) / k.gain - k.slope * u;
 }
 
+// The memories of the alias-suppressed nonlinearity. The last quotient is kept in its parts,
+// logTerm x inverseStep / g^2 + quotientRest (inverseStep 0 where f was evaluated directly), so the
+// next step can take the log term, the slow one, last.
 template <typename V>
 struct NonlinearityMemory
 {
-    V previousInput, previousIntegral, primed, memoryBefore, lastQuotient;
+    V previousInput, previousIntegral, primed, memoryBefore, logTerm, inverseStep, quotientRest;
+    kernelmath::detail::SoftplusRow<V> row {}; // the soft-plus table row of the last step, a guess for the next
 };
 
 // The alias-suppressed nonlinearity: (F(u) - F(u1)) / (u - u1), or f directly at the midpoint when
 // the inputs are closer than 1e-6 and at u on the first sample, plus the linear part slope u.
-// `w` is |g (u + b)|.
+// `w` is |g (u + b)|, `scaledW` the same times the soft-plus table's segments per unit.
 template <typename V>
-MIROVEL_ALWAYS_INLINE V nonlinearity (V u, V w, NonlinearityMemory<V>& m, const KernelConstants<V>& k) noexcept
+MIROVEL_ALWAYS_INLINE V nonlinearity (V u, V w, V scaledW, NonlinearityMemory<V>& m, const KernelConstants<V>& k) noexcept
 {
     // Everything but the log1p term of F(u) is ready long before it, the reciprocal of the step
-    // too: (F(u) - F(u1)) / (u - u1) = log1p term x (1 / (g^2 (u - u1))) + (rest - F(u1)) / (u - u1)
-    // leaves one product and one sum on the loop's critical path.
+    // too: (F(u) - F(u1)) / (u - u1) = log1p term x (1 / (g^2 (u - u1))) + (rest - F(u1)) / (u - u1),
+    // and the next step rebuilds its input from these parts, so that only one product and one sum
+    // follow the log term on the loop's critical path.
     const V delta = u - m.previousInput;
-    const V inverseDelta = V (1.0) / delta;
-    const auto parts = logCoshIntegralParts (u, w, k);
+    V inverseDelta = V (1.0) / delta;
+    const auto parts = logCoshIntegralParts (u, w, kernelmath::detail::logOnePlusExpMinusTwiceGuessed (scaledW, m.row), k);
     const V integral = parts.value (k);
-    V y0 = parts.logTerm * (k.inverseGainSquared * inverseDelta) + (parts.rest - m.previousIntegral) * inverseDelta;
+    V quotientRest = (parts.rest - m.previousIntegral) * inverseDelta;
+    V y0 = parts.logTerm * (k.inverseGainSquared * inverseDelta) + quotientRest;
 
     const auto unprimed = lanes::lessThan (m.primed, V (0.5));
     const auto direct = lanes::either (unprimed, lanes::lessOrEqual (lanes::abs (delta), V (midpointThreshold)));
@@ -146,29 +157,42 @@ MIROVEL_ALWAYS_INLINE V nonlinearity (V u, V w, NonlinearityMemory<V>& m, const 
     {
         const V at = lanes::select (unprimed, u, V (0.5) * (u + m.previousInput));
         y0 = lanes::select (direct, curveOf (at, k), y0);
+        inverseDelta = lanes::select (direct, V (0.0), inverseDelta); // the quotient's parts: 0 and y0
+        quotientRest = lanes::select (direct, y0, quotientRest);
         m.primed = V (1.0);
     }
 
     m.previousInput = u;
     m.previousIntegral = integral;
-    m.lastQuotient = y0;
+    m.logTerm = parts.logTerm;
+    m.inverseStep = inverseDelta;
+    m.quotientRest = quotientRest;
     return k.slope * u + y0;
 }
 
 // One step of the nonlinear feedback loop: u = p + c7 N1, y = NL(u), N1 <- m N1 + (1 - m) y.
-// The loop's critical path runs from one step's quotient to the next step's exp, so |g (u + b)|
-// is rebuilt from the last step's pieces, u = p + c7 (m N1' + (1 - m) (slope u1 + y0')) with N1' the
-// memory before the last step: g (p + b) + g c7 m N1' + g c7 (1 - m) slope u1 are ready early, and
-// only g c7 (1 - m) y0' and one sum follow the last quotient (instead of five steps through the
-// memory and u). The same value up to rounding; u itself is formed as written.
+// The loop's critical path runs from one step's log term to the next step's, so g (u + b) is
+// rebuilt from the last step's pieces, u = p + c7 (m N1' + (1 - m) (slope u1 + y0')) with N1' the
+// memory before the last step and y0' = log term' x inverse step' / g^2 + rest': g (p + b) + g c7 m N1'
+// + g c7 (1 - m) slope u1 + g c7 (1 - m) rest' and the log term's factor g c7 (1 - m) inverse step' / g^2 are
+// ready early, and only one product and one sum follow the last log term (instead of five steps
+// through the quotient, the memory and u). u is then read back from that same value, so that w
+// and u agree to the last bit: the two parts of a quotient can be large and of opposite sign when
+// the step is small, and u formed apart, through the memory, would differ from the rebuilt value
+// by their rounding, which the next quotient divides by the small step. Either u is the formula's
+// value up to rounding; the memory itself is updated as written.
 template <typename V>
 MIROVEL_ALWAYS_INLINE V feedbackNonlinearity (V p, V& memory, NonlinearityMemory<V>& m, const LoopConstants<V>& loop,
                                               const KernelConstants<V>& k) noexcept
 {
-    const V u = p + k.feedback * memory;
     const V early = k.gain * (p + k.bias) + (loop.memoryBefore * m.memoryBefore + loop.previousInput * m.previousInput);
-    const V w = lanes::abs (early + loop.lastQuotient * m.lastQuotient);
-    const V y = nonlinearity (u, w, m, k);
+    // g (u + b) times the table's segments per unit (a power of two: the same rounding), which the
+    // table lookup wants; u and |g (u + b)| are scaled back off the critical path.
+    const V perUnit (softplustable::segmentsPerUnit);
+    const V scaled = (early * perUnit + loop.quotientRest * m.quotientRest) + (loop.inverseStep * m.inverseStep) * m.logTerm;
+    const V u = scaled * k.inverseGainPerUnit - k.bias;
+    const V scaledW = lanes::abs (scaled);
+    const V y = nonlinearity (u, scaledW * V (1.0 / softplustable::segmentsPerUnit), scaledW, m, k);
     m.memoryBefore = memory;
     memory = loop.memory * memory + loop.oneMinusMemory * y;
     return y;
@@ -292,11 +316,11 @@ bool IronBank::hasFiniteState() const noexcept
     const auto stageFinite = [] (const ResidualState& s)
     {
         return finite ({ &s.linearMemory, &s.linearDc, &s.nonlinearMemory, &s.nonlinearDc, &s.nl.previousInput, &s.nl.previousIntegral,
-                         &s.nl.memoryBefore, &s.nl.lastQuotient });
+                         &s.nl.memoryBefore, &s.nl.logTerm, &s.nl.inverseStep, &s.nl.quotientRest });
     };
     return std::isfinite (tanhFeedback[0]) && std::isfinite (tanhFeedback[1])
            && finite ({ &tanhDc, &blockerInput, &blockerOutput, &path2Memory, &path2Dc, &path2Nl.previousInput,
-                        &path2Nl.previousIntegral, &path2Nl.memoryBefore, &path2Nl.lastQuotient, &linearMemory, &linearDc,
+                        &path2Nl.previousIntegral, &path2Nl.memoryBefore, &path2Nl.logTerm, &path2Nl.inverseStep, &path2Nl.quotientRest, &linearMemory, &linearDc,
                         &preEmphasisState.s1, &preEmphasisState.s2, &deEmphasisState.s1, &deEmphasisState.s2,
                         &outputLowShelfState.s1, &outputLowShelfState.s2, &outputHighShelfState.s1, &outputHighShelfState.s2 })
            && stageFinite (stage) && stageFinite (innerStage)
@@ -335,7 +359,7 @@ struct IronBank::Registers
             : linearMemory (s.linearMemory.get<L>()), linearDc (s.linearDc.get<L>()),
               nonlinearMemory (s.nonlinearMemory.get<L>()), nonlinearDc (s.nonlinearDc.get<L>()),
               nl { s.nl.previousInput.get<L>(), s.nl.previousIntegral.get<L>(), s.nl.primed.get<L>(),
-                   s.nl.memoryBefore.get<L>(), s.nl.lastQuotient.get<L>() }
+                   s.nl.memoryBefore.get<L>(), s.nl.logTerm.get<L>(), s.nl.inverseStep.get<L>(), s.nl.quotientRest.get<L>() }
         {
         }
 
@@ -349,7 +373,9 @@ struct IronBank::Registers
             s.nl.previousIntegral.set<L> (nl.previousIntegral);
             s.nl.primed.set<L> (nl.primed);
             s.nl.memoryBefore.set<L> (nl.memoryBefore);
-            s.nl.lastQuotient.set<L> (nl.lastQuotient);
+            s.nl.logTerm.set<L> (nl.logTerm);
+            s.nl.inverseStep.set<L> (nl.inverseStep);
+            s.nl.quotientRest.set<L> (nl.quotientRest);
         }
 
         // The nonlinear loop and its linear copy at one rate; returns the nonlinear excess: the
@@ -394,21 +420,32 @@ void IronBank::runAntiderivative (float* const* samples, std::size_t n, float dr
     Registers<L> r (*this);
     V memory = path2Memory.get<L>(), dc = path2Dc.get<L>();
     NonlinearityMemory<V> nl { path2Nl.previousInput.get<L>(), path2Nl.previousIntegral.get<L>(), path2Nl.primed.get<L>(),
-                               path2Nl.memoryBefore.get<L>(), path2Nl.lastQuotient.get<L>() };
+                               path2Nl.memoryBefore.get<L>(), path2Nl.logTerm.get<L>(), path2Nl.inverseStep.get<L>(),
+                               path2Nl.quotientRest.get<L>() };
     const V dryWeight (static_cast<double> (1.0f - mix)), wetWeight (static_cast<double> (mix));
+    std::array<V, kernelChunk> chunk; // driven input, then the loop's DC-blocked output
 
-    for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t start = 0; start < n; start += kernelChunk)
     {
-        const V x = L::loadInput (samples, i);
-        const V v = lanes::floatProduct (pre.step (x, r.preS1, r.preS2), drive);
+        const std::size_t count = std::min (kernelChunk, n - start);
 
-        const V z = feedbackNonlinearity (v, memory, nl, k.loop1, k);
-        dc = k.dc1 * dc + k.oneMinusDc1 * z;
-        const V y = lanes::roundToFloat (z - dc);
+        for (std::size_t i = 0; i < count; ++i)
+            chunk[i] = lanes::floatProduct (pre.step (L::loadInput (samples, start + i), r.preS1, r.preS2), drive);
 
-        // (1 - mix) x + mix wet in single precision.
-        const V wet = lanes::roundToFloat (de.step (y, r.deS1, r.deS2));
-        L::storeOutput (samples, i, lanes::roundToFloat (lanes::roundToFloat (dryWeight * x) + lanes::roundToFloat (wetWeight * wet)));
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            const V z = feedbackNonlinearity (chunk[i], memory, nl, k.loop1, k);
+            dc = k.dc1 * dc + k.oneMinusDc1 * z;
+            chunk[i] = lanes::roundToFloat (z - dc);
+        }
+
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            // (1 - mix) x + mix wet in single precision.
+            const V x = L::loadInput (samples, start + i);
+            const V wet = lanes::roundToFloat (de.step (chunk[i], r.deS1, r.deS2));
+            L::storeOutput (samples, start + i, lanes::roundToFloat (lanes::roundToFloat (dryWeight * x) + lanes::roundToFloat (wetWeight * wet)));
+        }
     }
 
     r.storeTo (*this);
@@ -418,7 +455,9 @@ void IronBank::runAntiderivative (float* const* samples, std::size_t n, float dr
     path2Nl.previousIntegral.set<L> (nl.previousIntegral);
     path2Nl.primed.set<L> (nl.primed);
     path2Nl.memoryBefore.set<L> (nl.memoryBefore);
-    path2Nl.lastQuotient.set<L> (nl.lastQuotient);
+    path2Nl.logTerm.set<L> (nl.logTerm);
+    path2Nl.inverseStep.set<L> (nl.inverseStep);
+    path2Nl.quotientRest.set<L> (nl.quotientRest);
 }
 
 template <typename L, IronPath path>

@@ -102,11 +102,11 @@ public:
 
 private:
     // Memories of the alias-suppressed nonlinearity; `primed` is 0 until the first sample. The
-    // feedback memory before the last step and the last quotient let the next step rebuild its
-    // input on a short path (see feedbackNonlinearity in IronBank.cpp).
+    // feedback memory before the last step and the last quotient's parts let the next step rebuild
+    // its input on a short path (see feedbackNonlinearity in IronBank.cpp).
     struct AntiderivativeState
     {
-        LanePair previousInput, previousIntegral, primed, memoryBefore, lastQuotient;
+        LanePair previousInput, previousIntegral, primed, memoryBefore, logTerm, inverseStep, quotientRest;
     };
 
     // A residual stage: the nonlinear loop and its linear copy, at one rate.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <type_traits>
@@ -110,6 +112,109 @@ MIROVEL_ALWAYS_INLINE V exp (V x) noexcept
     return lanes::select (lanes::lessThan (V (709.0), x), V (std::numeric_limits<double>::infinity()), underflowed);
 }
 
+namespace detail
+{
+// The soft-plus table with each row padded to 16 coefficients (128 bytes), so that a row's address
+// is its index shifted, one step after the index instead of three.
+struct alignas (128) PaddedSoftplusRow
+{
+    std::array<double, 16> a {};
+};
+
+inline constexpr auto softplusRows = []
+{
+    static_assert (softplustable::degree + 1 <= 16);
+    std::array<PaddedSoftplusRow, softplustable::segments> rows {};
+    for (std::size_t j = 0; j < rows.size(); ++j)
+        for (std::size_t i = 0; i <= softplustable::degree; ++i)
+            rows[j].a[i] = softplustable::coefficients[j][i];
+    return rows;
+}();
+
+// A row of the soft-plus table for each lane: its coefficients, its index j and 2 j + 1.
+template <typename V>
+struct SoftplusRow
+{
+    const double* lane0 = softplusRows[0].a.data();
+    const double* lane1 = softplusRows[0].a.data();
+    int index0 = 0, index1 = 0;
+    V oddWhole = V (1.0);
+
+    bool operator== (const SoftplusRow& other) const noexcept { return index0 == other.index0 && index1 == other.index1; }
+};
+
+// The row for `scaled` = w x segmentsPerUnit (w >= 0): the truncated value, clamped on the integer
+// side, where a NaN or an argument beyond the table (whose value is replaced by 0) reads the last
+// row.
+template <typename V>
+MIROVEL_ALWAYS_INLINE SoftplusRow<V> softplusRowOf (V scaled) noexcept
+{
+    constexpr unsigned lastRow = softplustable::segments - 1;
+    int raw0 = 0, raw1 = 0;
+    lanes::truncateToInts (scaled, raw0, raw1);
+    SoftplusRow<V> row;
+    row.index0 = static_cast<int> (std::min (static_cast<unsigned> (raw0), lastRow));
+    row.index1 = static_cast<int> (std::min (static_cast<unsigned> (raw1), lastRow));
+    row.lane0 = softplusRows[static_cast<std::size_t> (row.index0)].a.data();
+    row.lane1 = softplusRows[static_cast<std::size_t> (row.index1)].a.data();
+    if constexpr (std::is_same_v<V, double>)
+        row.oddWhole = static_cast<double> (2 * row.index0 + 1);
+    else
+        row.oddWhole = V (static_cast<double> (2 * row.index0 + 1), static_cast<double> (2 * row.index1 + 1));
+    return row;
+}
+
+// The row's polynomial at `scaled` (the value only inside the row's segment; no cut-off at the end).
+template <typename V>
+MIROVEL_ALWAYS_INLINE V softplusPolynomial (V scaled, const SoftplusRow<V>& row) noexcept
+{
+    const auto a = [&row] (int i) -> V
+    {
+        if constexpr (std::is_same_v<V, double>)
+            return row.lane0[i];
+        else
+            return V (row.lane0[i], row.lane1[i]);
+    };
+
+    // s = (w - centre) / (h / 2) = 2 scaled - (2 j + 1) with the centre (j + 1/2) / 4 of row j,
+    // |s| <= 1 inside: 2 scaled and 2 j + 1 are exact, so s is rounded once.
+    const V s = scaled * V (2.0) - row.oddWhole;
+    const V s2 = s * s;
+    const V s4 = s2 * s2;
+    const V s8 = s4 * s4;
+    const V q0 = a (1) * s + (a (2) + a (3) * s) * s2;
+    const V q1 = (a (4) + a (5) * s) + (a (6) + a (7) * s) * s2;
+    const V q2 = (a (8) + a (9) * s) + (a (10) + a (11) * s) * s2;
+    return a (0) + ((q0 + q1 * s4) + (q2 + a (12) * s4) * s8); // a0 last: rounded once
+}
+
+// 0 where the table ends (w = 20 on), else `value`.
+template <typename V>
+MIROVEL_ALWAYS_INLINE V softplusCutOff (V scaled, V value) noexcept
+{
+    return lanes::select (lanes::lessThan (V (softplustable::end * softplustable::segmentsPerUnit), scaled), V (0.0), value);
+}
+
+// log1p(e^(-2w)) from `scaled` = w x segmentsPerUnit (exact, a power of two), evaluated with the
+// row `guess` (a loop keeps its last row there), and again with the right row when the guess was
+// wrong. A loop whose argument moves little from one step to the next mostly guesses right, and
+// the row's coefficients are then loaded long before its argument is known: the table lookup
+// (conversion, move to an integer register, load) leaves the loop's critical path. The result is
+// the same either way.
+template <typename V>
+MIROVEL_ALWAYS_INLINE V logOnePlusExpMinusTwiceGuessed (V scaled, SoftplusRow<V>& guess) noexcept
+{
+    V value = softplusPolynomial (scaled, guess);
+    const auto row = softplusRowOf (scaled);
+    if (! (row == guess)) [[unlikely]]
+    {
+        guess = row;
+        value = softplusPolynomial (scaled, row);
+    }
+    return softplusCutOff (scaled, value);
+}
+} // namespace detail
+
 // log1p(e^(-2w)) for w >= 0 (NaN stays NaN), the soft-plus term of log cosh, straight from the
 // piecewise polynomials of SoftplusTable.h (within 1e-16 absolute; 0 from w = 20 on, where the
 // term is below 5e-18): one table row per lane and a degree-12 polynomial by Estrin's scheme,
@@ -117,36 +222,8 @@ MIROVEL_ALWAYS_INLINE V exp (V x) noexcept
 template <typename V>
 MIROVEL_ALWAYS_INLINE V logOnePlusExpMinusTwice (V w) noexcept
 {
-    constexpr double perUnit = softplustable::segmentsPerUnit;
-    const V segment = lanes::min (lanes::max (w * V (perUnit), V (0.0)), V (softplustable::segments - 1.0)); // NaN gives 0
-    int row0 = 0, row1 = 0;
-    lanes::truncateToInts (segment, row0, row1);
-    const double* a0 = softplustable::coefficients[static_cast<std::size_t> (row0)].data();
-    const double* a1 = softplustable::coefficients[static_cast<std::size_t> (row1)].data();
-    const auto a = [=] (int i) -> V
-    {
-        if constexpr (std::is_same_v<V, double>)
-            return a0[i];
-        else
-            return V (a0[i], a1[i]);
-    };
-
-    // s = (w - centre) / (h / 2): exact (w lies within a quarter of the centre), |s| <= 1 inside.
-    V whole = segment;
-    if constexpr (std::is_same_v<V, double>)
-        whole = static_cast<double> (row0);
-    else
-        whole = V (static_cast<double> (row0), static_cast<double> (row1));
-    const V s = (w - (whole + V (0.5)) * V (1.0 / perUnit)) * V (2.0 * perUnit);
-
-    const V s2 = s * s;
-    const V s4 = s2 * s2;
-    const V s8 = s4 * s4;
-    const V q0 = a (1) * s + (a (2) + a (3) * s) * s2;
-    const V q1 = (a (4) + a (5) * s) + (a (6) + a (7) * s) * s2;
-    const V q2 = (a (8) + a (9) * s) + (a (10) + a (11) * s) * s2;
-    const V value = a (0) + ((q0 + q1 * s4) + (q2 + a (12) * s4) * s8); // a0 last: rounded once
-    return lanes::select (lanes::lessThan (V (softplustable::end), w), V (0.0), value);
+    const V scaled = w * V (softplustable::segmentsPerUnit);
+    return detail::softplusCutOff (scaled, detail::softplusPolynomial (scaled, detail::softplusRowOf (scaled)));
 }
 
 // Natural logarithm. Normal positive arguments are reduced to a mantissa in [sqrt(1/2), sqrt(2));
