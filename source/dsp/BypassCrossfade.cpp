@@ -25,10 +25,15 @@ void BypassCrossfade::prepare (int channels, int maxDelay, int maxBlockSize, dou
     targetDelay = std::max (0, latency);
 }
 
-void BypassCrossfade::captureDry (const juce::AudioBuffer<float>& buffer, int numSamples)
+void BypassCrossfade::ensureDryCapacity (int numSamples)
 {
     if (numSamples > dryCopy.getNumSamples())
         dryCopy.setSize (numChannels, numSamples, false, false, true);
+}
+
+void BypassCrossfade::captureDry (const juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    ensureDryCapacity (numSamples);
 
     const auto channels = std::min (buffer.getNumChannels(), numChannels);
     for (int channel = 0; channel < channels; ++channel)
@@ -58,26 +63,46 @@ void BypassCrossfade::process (juce::AudioBuffer<float>& buffer, int numSamples,
         runFading (buffer, numSamples, channels, target, delay);
 }
 
+// The steady case in stretches of plain copies, per channel: each stretch writes the dry samples
+// into the delay line, then (when the dry path is heard) reads the output from `currentDelay`
+// behind. A stretch wraps neither index, and when the read lies ahead of the write it ends before
+// the write reaches it, so every read finds what the per-sample order (write, then read) finds.
 void BypassCrossfade::runSteady (juce::AudioBuffer<float>& buffer, int numSamples, int channels, bool dryOut) noexcept
 {
     const auto length = delayLine.getNumSamples();
+    const auto delay = currentDelay;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int done = 0; done < numSamples;)
     {
-        const auto readPos = (writePos - currentDelay + length) % length;
+        const auto readPos = (writePos - delay + length) % length;
+        auto stretch = std::min ({ numSamples - done, length - writePos, length - readPos });
+        if (readPos > writePos)
+            stretch = std::min (stretch, readPos - writePos);
 
-        for (int channel = 0; channel < channels; ++channel)
+        for (int channel = 0; channel < numChannels; ++channel)
         {
-            const auto dry = dryCopy.getSample (channel, i);
-            delayLine.setSample (channel, writePos, dry);
+            writeStretch (channel, writePos, stretch, channel < channels ? dryCopy.getReadPointer (channel, done) : nullptr);
 
-            if (dryOut)
-                buffer.setSample (channel, i, currentDelay == 0 ? dry : delayLine.getSample (channel, readPos));
+            if (dryOut && channel < channels)
+            {
+                const auto* source = delay == 0 ? dryCopy.getReadPointer (channel, done) : delayLine.getReadPointer (channel, readPos);
+                std::copy_n (source, stretch, buffer.getWritePointer (channel, done));
+            }
         }
 
-        clearMissingChannels (channels);
-        writePos = (writePos + 1) % length;
+        done += stretch;
+        writePos = (writePos + stretch) % length;
     }
+}
+
+// `length` samples into the delay line from `start` (no wrap); silence when `samples` is null.
+void BypassCrossfade::writeStretch (int channel, int start, int length, const float* samples) noexcept
+{
+    auto* destination = delayLine.getWritePointer (channel, start);
+    if (samples != nullptr)
+        std::copy_n (samples, length, destination);
+    else
+        std::fill_n (destination, length, 0.0f);
 }
 
 void BypassCrossfade::runFading (juce::AudioBuffer<float>& buffer, int numSamples, int channels, float target, int delay) noexcept

@@ -25,6 +25,10 @@ struct BypassCrossfade
     // when a block is longer than prepared for.
     void captureDry (const juce::AudioBuffer<float>& buffer, int numSamples);
 
+    // Grows the dry copy to `numSamples` when it is shorter, for a caller that fills it itself
+    // (through getWritePointer) with what captureDry would copy.
+    void ensureDryCapacity (int numSamples);
+
     // Cross-fades the processed buffer toward the delayed dry signal while `bypassOn`.
     void process (juce::AudioBuffer<float>& buffer, int numSamples, bool bypassOn) noexcept;
 
@@ -34,4 +38,5 @@ private:
     void runSteady (juce::AudioBuffer<float>& buffer, int numSamples, int channels, bool dryOut) noexcept;
     void runFading (juce::AudioBuffer<float>& buffer, int numSamples, int channels, float target, int delay) noexcept;
     void clearMissingChannels (int channels) noexcept;
+    void writeStretch (int channel, int start, int length, const float* samples) noexcept;
 };

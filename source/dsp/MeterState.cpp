@@ -39,6 +39,17 @@ void MeterState::pushToRing (Ring& ring, std::atomic<int>& writeIndex, float val
     writeIndex.store ((index + 1) & ringMask, std::memory_order_relaxed);
 }
 
+void MeterState::pushBlockToRing (Ring& ring, std::atomic<int>& writeIndex, const float* values, int count) noexcept
+{
+    const auto start = writeIndex.load (std::memory_order_relaxed) & ringMask;
+
+    for (int i = 0; i < count; ++i)
+        ring[static_cast<size_t> ((start + i) & ringMask)].store (values != nullptr ? values[i] : 0.0f,
+                                                                 std::memory_order_relaxed);
+
+    writeIndex.store ((start + std::max (0, count)) & ringMask, std::memory_order_relaxed);
+}
+
 void MeterState::readRecent (const Ring& ring, const std::atomic<int>& writeIndex,
                              float* destination, int count) noexcept
 {

@@ -62,6 +62,10 @@ struct MeterState
     // Stores one value at the ring's write index and advances the index, wrapping at ringSize.
     static void pushToRing (Ring& ring, std::atomic<int>& writeIndex, float value) noexcept;
 
+    // The same as pushToRing for each of `count` values in order (zeros when `values` is null),
+    // with the index stored once.
+    static void pushBlockToRing (Ring& ring, std::atomic<int>& writeIndex, const float* values, int count) noexcept;
+
     // Copies the `count` entries that precede the write index, oldest first (count <= ringSize).
     static void readRecent (const Ring& ring, const std::atomic<int>& writeIndex,
                             float* destination, int count) noexcept;

@@ -14,6 +14,7 @@
 #include "dsp/FilterPair.h"
 #include "dsp/MeterState.h"
 #include "dsp/StereoWidth.h"
+#include "dsp/StripPasses.h"
 #include "shell/AaxClientExtensions.h"
 #include "shell/BlockParameters.h"
 #include "shell/ConsoleVST3Extensions.h"
@@ -102,11 +103,15 @@ private:
     void applyInputTrim (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     void runChain (const BlockParameters& parameters, juce::AudioBuffer<float>& buffer, int numSamples);
     void applyOutputTrim (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
-    void writeMeters (const Levels& input, const Levels& output, float gr, float grLeft, float grRight,
-                      const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    Levels conditionInput (juce::AudioBuffer<float>& buffer, int numSamples);
+    Levels finishOutput (juce::AudioBuffer<float>& buffer, int numSamples);
+    void writeMeters (const Levels& input, const Levels& output, float gr, float grLeft, float grRight) noexcept;
+    void pushOutputRing (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     void updateHostMeter (float gr);
 
     static Levels measure (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    static Levels levelsFrom (const StripPasses::ChannelLevels& channelLevels, int numChannels, int numSamples,
+                              const juce::AudioBuffer<float>& measured) noexcept;
     static void scrub (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
     ParameterHandles parameterHandles { apvts };

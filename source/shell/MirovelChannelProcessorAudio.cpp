@@ -4,6 +4,7 @@
 
 #include "dsp/ChannelVariation.h"
 #include "dsp/GainConversion.h"
+#include "dsp/StripPasses.h"
 
 namespace
 {
@@ -237,12 +238,6 @@ void MirovelChannelProcessor::runChain (const BlockParameters& p, juce::AudioBuf
     publishEngineValues (numSamples);
 
     variationLevel.process (block);
-
-    if (numChannels >= 2)
-        stereo.process (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
-
-    applyOutputTrim (buffer, numSamples);
-    scrub (buffer, numSamples);
 }
 
 // The engine's per-sample values of its last call (the last chunk of a long block), or zeros.
@@ -253,19 +248,13 @@ void MirovelChannelProcessor::publishEngineValues (int numSamples) noexcept
     auto& meters = *meterState;
 
     if (values != nullptr && count >= 1)
-    {
-        for (int i = 0; i < count; ++i)
-            MeterState::pushToRing (meters.engineRing, meters.engineRingWrite, values[i]);
-    }
+        MeterState::pushBlockToRing (meters.engineRing, meters.engineRingWrite, values, count);
     else
-    {
-        for (int i = 0; i < numSamples; ++i)
-            MeterState::pushToRing (meters.engineRing, meters.engineRingWrite, 0.0f);
-    }
+        MeterState::pushBlockToRing (meters.engineRing, meters.engineRingWrite, nullptr, numSamples);
 }
 
 void MirovelChannelProcessor::writeMeters (const Levels& input, const Levels& output, float gr, float grLeft,
-                                           float grRight, const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+                                           float grRight) noexcept
 {
     auto& meters = *meterState;
     meters.grDb.store (gr);
@@ -279,6 +268,12 @@ void MirovelChannelProcessor::writeMeters (const Levels& input, const Levels& ou
     meters.inRmsPair.store (input.rmsPair.left, input.rmsPair.right);
     meters.outPeakPair.store (output.peakPair.left, output.peakPair.right);
     meters.outRmsPair.store (output.rmsPair.left, output.rmsPair.right);
+}
+
+// The output ring takes the mono sum of each sample of the finished block.
+void MirovelChannelProcessor::pushOutputRing (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    auto& meters = *meterState;
 
     if (buffer.getNumChannels() == 0)
         return;
@@ -304,6 +299,91 @@ void MirovelChannelProcessor::updateHostMeter (float gr)
     compGrMeter->setValueNotifyingHost (normalised);
 }
 
+// Levels of one or two channels from the fused passes. A zero peak is measured again by JUCE's
+// min/max search on `measured`, so that its sign is the one that search gives.
+MirovelChannelProcessor::Levels MirovelChannelProcessor::levelsFrom (const StripPasses::ChannelLevels& channelLevels,
+                                                                   int numChannels, int numSamples,
+                                                                   const juce::AudioBuffer<float>& measured) noexcept
+{
+    Levels levels;
+
+    if (numChannels == 0 || numSamples == 0)
+        return levels;
+
+    float rmsSum = 0.0f;
+    float peaks[2] {};
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        const auto index = static_cast<size_t> (channel);
+        peaks[index] = channelLevels.peak[index] == 0.0f ? measured.getMagnitude (channel, 0, numSamples) : channelLevels.peak[index];
+        levels.peak = std::max (levels.peak, peaks[index]);
+        rmsSum += channelLevels.rms[index];
+    }
+
+    const auto right = static_cast<size_t> (numChannels >= 2 ? 1 : 0);
+    levels.peakPair = { peaks[0], peaks[right] };
+    levels.rmsPair = { channelLevels.rms[0], channelLevels.rms[right] };
+    levels.rms = rmsSum / static_cast<float> (numChannels);
+    return levels;
+}
+
+// Scrub, dry copy, input meters, input trim and polarity. One or two channels (with a dry copy
+// for each) take one fused pass; other layouts take the passes one by one.
+MirovelChannelProcessor::Levels MirovelChannelProcessor::conditionInput (juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    const auto numChannels = buffer.getNumChannels();
+    bypassFade.ensureDryCapacity (numSamples);
+
+    if (numChannels < 1 || numChannels > std::min (2, bypassFade.dryCopy.getNumChannels()))
+    {
+        scrub (buffer, numSamples);
+        bypassFade.captureDry (buffer, numSamples);
+        const auto levels = measure (buffer, numSamples);
+        applyInputTrim (buffer, numSamples);
+        return levels;
+    }
+
+    float* channels[2] {};
+    float* dry[2] {};
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        channels[channel] = buffer.getWritePointer (channel);
+        dry[channel] = bypassFade.dryCopy.getWritePointer (channel);
+    }
+
+    const auto channelLevels = StripPasses::conditionInput (channels, dry, numChannels, numSamples, inputGainSmoothed, polarityFactor);
+    return levelsFrom (channelLevels, numChannels, numSamples, bypassFade.dryCopy);
+}
+
+// Width, output trim, scrub, output meters and the output ring. One or two channels take one
+// fused pass; other layouts take the passes one by one.
+MirovelChannelProcessor::Levels MirovelChannelProcessor::finishOutput (juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    const auto numChannels = buffer.getNumChannels();
+
+    if (numChannels < 1 || numChannels > 2)
+    {
+        if (numChannels >= 2)
+            stereo.process (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
+
+        applyOutputTrim (buffer, numSamples);
+        scrub (buffer, numSamples);
+        pushOutputRing (buffer, numSamples);
+        return measure (buffer, numSamples);
+    }
+
+    float* channels[2] {};
+    for (int channel = 0; channel < numChannels; ++channel)
+        channels[channel] = buffer.getWritePointer (channel);
+
+    auto& meters = *meterState;
+    const auto ringWrite = meters.outputRingWrite.load (std::memory_order_relaxed) & MeterState::ringMask;
+    const auto channelLevels = StripPasses::finishOutput (channels, numChannels, numSamples, stereo, outputGainSmoothed,
+                                                          meters.outputRing, ringWrite);
+    meters.outputRingWrite.store ((ringWrite + numSamples) & MeterState::ringMask, std::memory_order_relaxed);
+    return levelsFrom (channelLevels, numChannels, numSamples, buffer);
+}
+
 void MirovelChannelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
@@ -318,21 +398,18 @@ void MirovelChannelProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 
     applyBlockSettings (parameters);
 
-    scrub (buffer, numSamples);
-    bypassFade.captureDry (buffer, numSamples);
-
     meterState->numChannels.store (numChannels >= 2 ? 2 : 1);
-    const auto input = measure (buffer, numSamples);
+    const auto input = conditionInput (buffer, numSamples);
 
-    applyInputTrim (buffer, numSamples);
     runChain (parameters, buffer, numSamples);
+    const auto output = finishOutput (buffer, numSamples);
 
     const bool reportReduction = parameters.compOn && ! parameters.bypass;
     const auto gr = reportReduction ? compressor.grMeter : 0.0f;
     const auto grLeft = reportReduction ? compressor.grMeterLeft : 0.0f;
     const auto grRight = reportReduction ? compressor.grMeterRight : 0.0f;
 
-    writeMeters (input, measure (buffer, numSamples), gr, grLeft, grRight, buffer, numSamples);
+    writeMeters (input, output, gr, grLeft, grRight);
     updateHostMeter (gr);
 
     bypassFade.process (buffer, numSamples, parameters.bypass);

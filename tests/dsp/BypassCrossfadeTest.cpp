@@ -143,3 +143,38 @@ TEST (BypassCrossfade, UnpreparedDoesNothing)
     fade.process (buffer, 8, true);
     EXPECT_EQ (buffer.getSample (0, 3), 0.5f);
 }
+
+// The steady path copies in stretches between the wrap points of the delay line: whatever the
+// line's length, the latency and the block size (longer than the line, odd, one sample), the dry
+// output is the input delayed by exactly the latency, also after blocks spent writing the line
+// with the bypass off.
+TEST (BypassCrossfade, SteadyDryPathIsTheExactDelayForAnyLineLatencyAndBlock)
+{
+    struct Case
+    {
+        int maxDelay, latency, blockSize;
+    };
+    const Case cases[] { { 10, 10, 37 }, { 10, 1, 64 }, { 2000, 0, 7 }, { 500, 250, 1 }, { 100, 99, 4096 }, { 300, 7, 333 } };
+
+    for (const auto& c : cases)
+    {
+        BypassCrossfade fade;
+        fade.prepare (2, c.maxDelay, c.blockSize, rate, c.latency);
+
+        int counter = 0;
+        const int blocks = std::max (4, 3000 / c.blockSize);
+        run (fade, blocks / 2, c.blockSize, [] (int) { return false; }, counter);
+        const int dryFrom = counter;
+
+        fade.fadePos = 1.0f; // straight to steady bypass
+        const auto output = run (fade, blocks - blocks / 2, c.blockSize, [] (int) { return true; }, counter);
+
+        for (size_t i = 0; i < output.size(); ++i)
+        {
+            const int source = dryFrom + static_cast<int> (i) - c.latency;
+            const auto expected = source < 0 ? 0.0f : static_cast<float> (source) * 0.001f;
+            ASSERT_EQ (output[i], expected) << "line " << c.maxDelay << " latency " << c.latency << " block "
+                                            << c.blockSize << " sample " << i;
+        }
+    }
+}

@@ -83,3 +83,38 @@ TEST (MeterState, LevelPairReadUnderConcurrentWritesNeverMixesBlocks)
     writer.join();
     EXPECT_EQ (mixedReads, 0);
 }
+
+// A block pushed at once leaves the ring and its index as the same values pushed one by one, from
+// any index, for no values, a few, zeros, and more values than the ring holds.
+TEST (MeterState, BlockPushMatchesPushingOneByOne)
+{
+    struct Case
+    {
+        int startIndex, count;
+        bool zeros;
+    };
+    const Case cases[] { { 0, 0, false }, { 4090, 13, false }, { 17, 5, true }, { 4000, MeterState::ringSize + 37, false } };
+
+    for (const auto& c : cases)
+    {
+        std::vector<float> values (static_cast<size_t> (c.count));
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = static_cast<float> (i) + 0.5f;
+
+        MeterState single, block;
+        for (auto* state : { &single, &block })
+        {
+            for (auto& entry : state->engineRing)
+                entry.store (-1.0f);
+            state->engineRingWrite.store (c.startIndex);
+        }
+
+        for (int i = 0; i < c.count; ++i)
+            MeterState::pushToRing (single.engineRing, single.engineRingWrite, c.zeros ? 0.0f : values[static_cast<size_t> (i)]);
+        MeterState::pushBlockToRing (block.engineRing, block.engineRingWrite, c.zeros ? nullptr : values.data(), c.count);
+
+        ASSERT_EQ (block.engineRingWrite.load(), single.engineRingWrite.load()) << c.startIndex << " " << c.count;
+        for (size_t i = 0; i < MeterState::ringSize; ++i)
+            ASSERT_EQ (block.engineRing[i].load(), single.engineRing[i].load()) << c.startIndex << " " << c.count << " at " << i;
+    }
+}
