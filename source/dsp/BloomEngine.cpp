@@ -10,6 +10,7 @@
 #include "dsp/IronConstants.h"
 #include "dsp/MaskedConstants.h"
 #include "dsp/OversamplingLatency.h"
+#include "dsp/RingStretches.h"
 
 namespace
 {
@@ -331,17 +332,7 @@ void BloomEngine::processChunk (const juce::dsp::AudioBlock<float>& fullBlock) n
 
     // Dry reference: the input's mono sum, delayed by the latency of the phase in use. (Dividing
     // by 1 or 2 is the same as multiplying by 1 or 0.5, exactly.)
-    const float share = c == 2 ? 0.5f : 1.0f;
-    for (int i = 0; i < n; ++i)
-    {
-        float sum = 0.0f;
-        for (int ch = 0; ch < c; ++ch)
-            sum += block.getSample (ch, i);
-        const float mono = sum * share;
-        dryRing[dryRingWrite & (dryRingSize - 1)] = mono;
-        dryMono[static_cast<size_t> (i)] = dryRing[(dryRingWrite - static_cast<std::uint32_t> (currentLatency)) & (dryRingSize - 1)];
-        ++dryRingWrite;
-    }
+    writeDryReference (block, c, n);
 
     const float amount = amountSmoother.skip (n);
     const int code = requestedModeCode();
@@ -417,6 +408,49 @@ void BloomEngine::processChunk (const juce::dsp::AudioBlock<float>& fullBlock) n
         recoveryPending = true;
 }
 
+// The input's mono sum into the dry ring and, delayed by the latency in use, into dryMono, a
+// stretch of the ring at a time.
+void BloomEngine::writeDryReference (const juce::dsp::AudioBlock<float>& block, int c, int n) noexcept
+{
+    const float share = c == 2 ? 0.5f : 1.0f;
+    const float* left = c > 0 ? block.getChannelPointer (0) : nullptr;
+    const float* right = c > 1 ? block.getChannelPointer (1) : nullptr;
+    const int latency = std::clamp (currentLatency, 0, dryRingSize - 1);
+    const int start = static_cast<int> (dryRingWrite & (dryRingSize - 1));
+    const int ringMask = dryRingSize - 1;
+
+    // More than the ring's length of block overwrites slots still to be read in per-sample order;
+    // such blocks (and a latency outside the ring) go one sample at a time.
+    if (latency != currentLatency || n + latency > dryRingSize)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            float sum = 0.0f;
+            for (int ch = 0; ch < c; ++ch)
+                sum += block.getSample (ch, i);
+            dryRing[dryRingWrite & static_cast<std::uint32_t> (ringMask)] = sum * share;
+            dryMono[static_cast<size_t> (i)] = dryRing[(dryRingWrite - static_cast<std::uint32_t> (currentLatency)) & static_cast<std::uint32_t> (ringMask)];
+            ++dryRingWrite;
+        }
+        return;
+    }
+
+    forEachRingStretch (dryRingSize, start, latency, n, [&] (int write, int read, int done, int length) {
+        float* ring = dryRing.data() + write;
+        for (int i = 0; i < length; ++i)
+        {
+            float sum = 0.0f; // 0 + x, so a block of -0 gives +0 as the per-channel sum always did
+            if (left != nullptr)
+                sum += left[done + i];
+            if (right != nullptr)
+                sum += right[done + i];
+            ring[i] = sum * share;
+        }
+        std::copy_n (dryRing.data() + read, length, dryMono.data() + done);
+    });
+    dryRingWrite += static_cast<std::uint32_t> (n);
+}
+
 void BloomEngine::beginCrossfade (int code) noexcept
 {
     const auto b = static_cast<size_t> (activeBank);
@@ -461,17 +495,15 @@ void BloomEngine::beginCrossfade (int code) noexcept
 void BloomEngine::offDelay (int bank, const juce::dsp::AudioBlock<float>& block, int latency) noexcept
 {
     const auto b = static_cast<size_t> (bank);
+    const int numSamples = static_cast<int> (block.getNumSamples());
     for (size_t ch = 0; ch < std::min<size_t> (block.getNumChannels(), 2); ++ch)
     {
-        auto& ring = offRings[b][ch];
-        int& w = offWrite[b][ch];
+        float* ring = offRings[b][ch].data();
         float* samples = block.getChannelPointer (ch);
-        for (size_t i = 0; i < block.getNumSamples(); ++i)
-        {
-            ring[static_cast<size_t> (w)] = samples[i];
-            samples[i] = ring[static_cast<size_t> ((w - latency) & (offRingSize - 1))];
-            w = (w + 1) & (offRingSize - 1);
-        }
+        offWrite[b][ch] = forEachRingStretch (offRingSize, offWrite[b][ch], latency, numSamples, [&] (int write, int read, int done, int length) {
+            std::copy_n (samples + done, length, ring + write);
+            std::copy_n (ring + read, length, samples + done);
+        });
     }
 }
 
@@ -482,11 +514,7 @@ void BloomEngine::compensationDelay (int bank, const juce::dsp::AudioBlock<float
 
     auto& lines = oversamplingIndex == 1 ? twoTimesCompensation[static_cast<size_t> (bank)] : fourTimesCompensation[static_cast<size_t> (bank)];
     for (size_t ch = 0; ch < std::min<size_t> (block.getNumChannels(), 2); ++ch)
-    {
-        float* samples = block.getChannelPointer (ch);
-        for (size_t i = 0; i < block.getNumSamples(); ++i)
-            samples[i] = static_cast<float> (lines[ch].processSample (samples[i]));
-    }
+        lines[ch].processInPlace (block.getChannelPointer (ch), static_cast<int> (block.getNumSamples()));
 }
 
 void BloomEngine::processBank (int bank, const juce::dsp::AudioBlock<float>& block, float amount) noexcept

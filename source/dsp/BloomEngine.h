@@ -96,6 +96,7 @@ private:
     void clearCompensationDelays (int bank) noexcept;
     void applyCascade (int bank, const juce::dsp::AudioBlock<float>& block, bool pre) noexcept;
     void updateAlignment() noexcept;
+    void writeDryReference (const juce::dsp::AudioBlock<float>& block, int c, int n) noexcept;
     void offDelay (int bank, const juce::dsp::AudioBlock<float>& block, int latency) noexcept;
     void compensationDelay (int bank, const juce::dsp::AudioBlock<float>& block) noexcept;
     void writeValues (const juce::dsp::AudioBlock<float>& block, int channels, float amount) noexcept;

@@ -36,6 +36,33 @@ public:
         return delayed;
     }
 
+    // processSample on each of `numSamples` float samples in place, with the samples moved by one
+    // copy instead of through the ring one at a time: the first d outputs come from the ring, the
+    // rest from the block itself, and the ring keeps the block's last d + 1 inputs.
+    void processInPlace (float* samples, int numSamples) noexcept
+    {
+        const int slots = delay + 1;
+        if (numSamples <= delay)
+        {
+            for (int i = 0; i < numSamples; ++i)
+                samples[i] = static_cast<float> (processSample (samples[i]));
+            return;
+        }
+
+        std::array<float, maxDelay + 1> fromRing {};
+        for (int j = 0; j < delay; ++j)
+            fromRing[static_cast<std::size_t> (j)] = static_cast<float> (ring[static_cast<std::size_t> ((writeIndex + 1 + j) % slots)]);
+
+        // The last d + 1 inputs, at the positions the per-sample writes would have left them.
+        const int nextWrite = (writeIndex + numSamples) % slots;
+        for (int k = 0; k < slots; ++k)
+            ring[static_cast<std::size_t> ((nextWrite + slots - 1 - k) % slots)] = samples[numSamples - 1 - k];
+        writeIndex = nextWrite;
+
+        std::copy_backward (samples, samples + numSamples - delay, samples + numSamples);
+        std::copy_n (fromRing.begin(), delay, samples);
+    }
+
 private:
     std::array<double, maxDelay + 1> ring {};
     int delay = 0;
