@@ -7,10 +7,31 @@
 
 namespace
 {
+// Bit 2 i of a unit mask: section i has b0 = 1 exactly; bit 2 i + 1: b2 = 1 exactly. A product by
+// such a coefficient is the sample itself (the samples between sections are results of additions,
+// never denormal under flush-to-zero), so those multiplications are left out.
+unsigned unitMaskOf (std::span<const BiquadSection> sections) noexcept
+{
+    unsigned mask = 0;
+    for (std::size_t i = 0; i < sections.size() && i < 16; ++i)
+    {
+        if (i > 0 && sections[i].b0 == 1.0)
+            mask |= 1u << (2 * i);
+        if (i > 0 && sections[i].b2 == 1.0)
+            mask |= 1u << (2 * i + 1);
+    }
+    return mask;
+}
+
+// The unit mask of the 2x elliptic table, which the typical route runs: a cascade with that mask
+// takes a version compiled for it; any other takes the general one.
+constexpr unsigned twoTimesUnitMask = 0b01'11'01'11'11'00;
+
 // One cascade of `Sections` sections per channel, with the states in registers for the block; with
 // `Stereo` both channels run side by side in the two lanes of a DoublePair (the same operations, in
-// the same order, as BiquadCascade::processSample on each channel).
-template <int Sections, bool Stereo>
+// the same order, as BiquadCascade::processSample on each channel). `UnitMask` (see unitMaskOf)
+// drops the products by coefficients of exactly 1.
+template <int Sections, bool Stereo, unsigned UnitMask = 0>
 void runCascades (float* const* samples, std::size_t numSamples, BiquadCascade* const* cascades, FractionalDelay* const* delays) noexcept
 {
     using V = std::conditional_t<Stereo, DoublePair, double>;
@@ -61,9 +82,11 @@ void runCascades (float* const* samples, std::size_t numSamples, BiquadCascade* 
 
         for (int i = 0; i < Sections; ++i)
         {
-            const V y = b0[i] * x + s1[i];
+            const bool unitB0 = ((UnitMask >> (2 * i)) & 1u) != 0;
+            const bool unitB2 = ((UnitMask >> (2 * i + 1)) & 1u) != 0;
+            const V y = (unitB0 ? x : b0[i] * x) + s1[i];
             s1[i] = b1[i] * x - a1[i] * y + s2[i];
-            s2[i] = b2[i] * x - a2[i] * y;
+            s2[i] = (unitB2 ? x : b2[i] * x) - a2[i] * y;
             x = y;
         }
 
@@ -135,7 +158,12 @@ bool runFixed (int sections, float* const* samples, std::size_t numSamples, Biqu
 {
     switch (sections)
     {
-        case 6: runCascades<6, Stereo> (samples, numSamples, cascades, delays); return true;
+        case 6:
+            if (unitMaskOf (cascades[0]->getSections()) == twoTimesUnitMask)
+                runCascades<6, Stereo, twoTimesUnitMask> (samples, numSamples, cascades, delays);
+            else
+                runCascades<6, Stereo> (samples, numSamples, cascades, delays);
+            return true;
         case 7: runCascades<7, Stereo> (samples, numSamples, cascades, delays); return true;
         default: return false;
     }

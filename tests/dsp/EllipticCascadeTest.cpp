@@ -136,3 +136,38 @@ TEST (EllipticCascade, PassRunsEachChannelThroughItsOwnCascadeAndTheAlignmentOnl
     for (std::size_t n = 0; n < 32; ++n)
         EXPECT_EQ (left[n], static_cast<float> (expected[n]));
 }
+
+// The pass (both channels side by side, with products by coefficients of exactly 1 left out)
+// gives the bits of BiquadCascade::processSample on each channel, for every table, across blocks.
+TEST (EllipticCascade, PassMatchesSampleBySampleOnEveryTable)
+{
+    for (const auto& table : tables)
+    {
+        std::array<BiquadCascade, 2> cascades, references;
+        for (auto* set : { &cascades, &references })
+            for (auto& cascade : *set)
+                cascade.setSections (ellipticLowPassSections (table.factorIndex));
+
+        juce::Random random (table.factorIndex);
+        for (const int size : { 64, 1, 333 })
+        {
+            std::vector<float> left (static_cast<size_t> (size)), right (static_cast<size_t> (size));
+            for (int n = 0; n < size; ++n)
+            {
+                left[static_cast<size_t> (n)] = random.nextFloat() - 0.5f;
+                right[static_cast<size_t> (n)] = static_cast<float> (std::sin (0.05 * n));
+            }
+            auto expectedLeft = left, expectedRight = right;
+            for (int n = 0; n < size; ++n)
+            {
+                expectedLeft[static_cast<size_t> (n)] = static_cast<float> (references[0].processSample (left[static_cast<size_t> (n)]));
+                expectedRight[static_cast<size_t> (n)] = static_cast<float> (references[1].processSample (right[static_cast<size_t> (n)]));
+            }
+
+            float* channels[] = { left.data(), right.data() };
+            applyCascadePass (juce::dsp::AudioBlock<float> (channels, 2, static_cast<size_t> (size)), cascades, {});
+            ASSERT_EQ (left, expectedLeft) << "table " << table.factorIndex << " block " << size;
+            ASSERT_EQ (right, expectedRight) << "table " << table.factorIndex << " block " << size;
+        }
+    }
+}
