@@ -436,16 +436,16 @@ void BloomEngine::writeDryReference (const juce::dsp::AudioBlock<float>& block, 
     }
 
     forEachRingStretch (dryRingSize, start, latency, n, [&] (int write, int read, int done, int length) {
+        // 0 + x, so that -0 gives +0 as the sum over the channels always did.
         float* ring = dryRing.data() + write;
-        for (int i = 0; i < length; ++i)
-        {
-            float sum = 0.0f; // 0 + x, so a block of -0 gives +0 as the per-channel sum always did
-            if (left != nullptr)
-                sum += left[done + i];
-            if (right != nullptr)
-                sum += right[done + i];
-            ring[i] = sum * share;
-        }
+        if (right != nullptr)
+            for (int i = 0; i < length; ++i)
+                ring[i] = (0.0f + left[done + i] + right[done + i]) * share;
+        else if (left != nullptr)
+            for (int i = 0; i < length; ++i)
+                ring[i] = (0.0f + left[done + i]) * share;
+        else
+            std::fill_n (ring, length, 0.0f);
         std::copy_n (dryRing.data() + read, length, dryMono.data() + done);
     });
     dryRingWrite += static_cast<std::uint32_t> (n);

@@ -43,9 +43,20 @@ void MeterState::pushBlockToRing (Ring& ring, std::atomic<int>& writeIndex, cons
 {
     const auto start = writeIndex.load (std::memory_order_relaxed) & ringMask;
 
-    for (int i = 0; i < count; ++i)
-        ring[static_cast<size_t> ((start + i) & ringMask)].store (values != nullptr ? values[i] : 0.0f,
-                                                                 std::memory_order_relaxed);
+    // Two stretches at most per pass over the ring, neither wrapping.
+    for (int done = 0, index = start; done < count;)
+    {
+        const int length = std::min (count - done, ringSize - index);
+        auto* slots = ring.data() + index;
+        if (values != nullptr)
+            for (int i = 0; i < length; ++i)
+                slots[i].store (values[done + i], std::memory_order_relaxed);
+        else
+            for (int i = 0; i < length; ++i)
+                slots[i].store (0.0f, std::memory_order_relaxed);
+        done += length;
+        index = (index + length) & ringMask;
+    }
 
     writeIndex.store ((start + std::max (0, count)) & ringMask, std::memory_order_relaxed);
 }
