@@ -623,7 +623,23 @@ void BloomEngine::writeValues (const juce::dsp::AudioBlock<float>& block, int c,
         const int factor = 1 << oversamplingIndex;
         const int m = state.getValueCount();
         const float* processed = state.getValues();
-        for (int j = 0; j < n; ++j)
+        // Whole groups first: a division by the factor, a power of two, is the product by its
+        // reciprocal exactly.
+        const int wholeGroups = std::min (n, m / factor);
+        const float inverseFactor = 1.0f / static_cast<float> (factor);
+        if (factor == 2)
+            for (int j = 0; j < wholeGroups; ++j)
+                values[static_cast<size_t> (j)] = (0.0f + processed[2 * j] + processed[2 * j + 1]) * inverseFactor;
+        else
+            for (int j = 0; j < wholeGroups; ++j)
+            {
+                float sum = 0.0f;
+                for (int i = j * factor; i < (j + 1) * factor; ++i)
+                    sum += processed[i];
+                values[static_cast<size_t> (j)] = sum * inverseFactor;
+            }
+
+        for (int j = wholeGroups; j < n; ++j)
         {
             const int from = j * factor;
             const int to = std::min ((j + 1) * factor, m);

@@ -70,6 +70,7 @@ public:
     // against its input), for the meter ring.
     const float* getValues() const noexcept { return values.data(); }
     int getValueCount() const noexcept { return valueCount; }
+    const SatinState& getSatinState (int bank) const noexcept { return satin[static_cast<size_t> (bank & 1)]; }
 
     // Introspection for tests and the editor.
     bool isFading() const noexcept { return fadeActive; }

@@ -488,6 +488,30 @@ TEST (BloomEngine, ValuesShowTheAddedColour)
     EXPECT_EQ (testsignals::peak (std::vector<float> (quiet->getValues(), quiet->getValues() + 512)), 0.0);
 }
 
+// With Satin each value is the mean of the kernel's values over the oversampled samples of its
+// host sample, at every factor.
+TEST (BloomEngine, SatinValuesAreTheKernelsValuesAveragedPerHostSample)
+{
+    const auto x = testsignals::sine (700.0, 48000.0, 300, 0.5);
+    for (const int factor : { 0, 1, 2, 3 })
+    {
+        auto engine = makeEngine ({ .route = colourRoutes[2], .amount = 0.7, .factor = factor });
+        run (*engine, x);
+
+        const auto& satin = engine->getSatinState (0);
+        const int perSample = 1 << factor;
+        ASSERT_EQ (satin.getValueCount(), 300 * perSample);
+        ASSERT_EQ (engine->getValueCount(), 300);
+        for (int j = 0; j < 300; ++j)
+        {
+            float sum = 0.0f;
+            for (int i = j * perSample; i < (j + 1) * perSample; ++i)
+                sum += satin.getValues()[i];
+            ASSERT_EQ (engine->getValues()[j], sum / static_cast<float> (perSample)) << "factor " << factor << " sample " << j;
+        }
+    }
+}
+
 // A stereo block after a mono prepare processes the prepared channel only; a block longer than
 // the prepared size is cut into chunks; an empty block is harmless; 1x has no IIR oversampler.
 TEST (BloomEngine, OddBlocksAreHandledSafely)
