@@ -10,23 +10,20 @@ namespace
 constexpr double ln2 = 0.6931471805599453;
 constexpr double midpointThreshold = 1.0e-6;
 
-// Delays of the extra stages (figures shared with the latency bookkeeping), in samples at the
-// rate where each delay line runs.
-constexpr int stage2xDelay = ironstage::twoTimesStageDelay;              // dry and driven signal at R, paths 5 and 8
-constexpr int path5ResidualDelay = ironstage::bodyResidualDelay;         // at 2R, between the 31-tap up and down
-constexpr int path8InnerDelay = ironstage::innerResidualDelay;           // at 4R, between the 27-tap up and down
-constexpr int stage4xDelay = ironstage::fourTimesStageDelay;             // dry and driven signal at R, path 9
-constexpr int path9ResidualDelay = ironstage::fourTimesResidualDelay;    // at 2R, between the 15-tap up and down
+// Delays of the dry and driven signal at R that match the extra stages (figures shared with the
+// latency bookkeeping); the delays inside the stages are set where the bank declares its lines.
+constexpr int stage2xDelay = ironstage::twoTimesStageDelay;              // paths 5 and 8
+constexpr int stage4xDelay = ironstage::fourTimesStageDelay;             // path 9
 
-// The alias-suppressed paths run a block in chunks of `kernelChunk` block-rate samples, and each
-// chunk as a sequence of passes: pre-emphasis and drive, each half-band up-sampling, the feedback
-// loop, each half-band down-sampling, and the block-rate rest (delays, linear branch, de-emphasis,
-// mix). The feedback loop waits on itself from one step to the next, and a half-band sum is a
-// chain of additions; a pass that does one such thing over a whole chunk leaves the out-of-order
-// window free to overlap the independent steps of neighbouring samples, where one loop doing
-// everything per sample would stall on each chain in turn. Every value sees the same operations in
-// the same order as in a per-sample loop. The chunk's scratch arrays are on the stack.
-constexpr std::size_t kernelChunk = 64;
+// The alias-suppressed paths run a block in chunks of `kernelChunk` block-rate samples. The
+// feedback loop waits on itself from one step to the next, while a half-band sum, the emphasis
+// shelves and the linear branch are chains of their own that do not wait on the loop: path 2 runs
+// each chunk as passes (drive, loop, the rest), and the residual paths run the loop of one chunk
+// together with everything after it in that chunk and the way up of the next chunk, so that the
+// other chains fill the time the loop waits. Filters and delays keep their history in plain
+// arrays indexed by the chunk's own counters. Every value sees the same operations in the same
+// order as in a per-sample loop. The chunk's scratch arrays are on the stack.
+constexpr std::size_t kernelChunk = IronBank::chunkLength;
 
 // Gain of a dB value, with -100 dB and below as silence.
 double gainFromDb (double db) noexcept
@@ -329,20 +326,6 @@ bool IronBank::hasFiniteState() const noexcept
            && drivenDelay4x.isFinite() && dryDelay4x.isFinite() && residualDelay4x.isFinite();
 }
 
-void IronBank::alignLanes() noexcept
-{
-    fir31.alignLanes();
-    fir27.alignLanes();
-    fir15.alignLanes();
-    drivenDelay2x.alignLanes();
-    dryDelay2x.alignLanes();
-    residualDelay5.alignLanes();
-    innerResidualDelay8.alignLanes();
-    drivenDelay4x.alignLanes();
-    dryDelay4x.alignLanes();
-    residualDelay4x.alignLanes();
-}
-
 // The states a kernel loop keeps in registers: read at the start of a block, written back at its
 // end, so that the ring writes in between cannot force them through memory.
 template <typename L>
@@ -475,75 +458,125 @@ void IronBank::runResidual (float* const* samples, std::size_t n, float drive, f
     auto& fir = [this]() -> auto& { if constexpr (fourTimes) return fir15; else return fir31; }();
     auto& drivenDelay = [this]() -> auto& { if constexpr (fourTimes) return drivenDelay4x; else return drivenDelay2x; }();
     auto& dryDelay = [this]() -> auto& { if constexpr (fourTimes) return dryDelay4x; else return dryDelay2x; }();
-    constexpr int stageDelay = fourTimes ? stage4xDelay : stage2xDelay;
     V memory = linearMemory.get<L>(), dc = linearDc.get<L>();
     const V wetWeight (static_cast<double> (mix)), dryWeight (1.0 - static_cast<double> (mix));
 
-    std::array<V, kernelChunk> driven, residualAtR;
-    std::array<V, 2 * kernelChunk> atTwiceRate;                    // up-sampled input, later the residual at 2R
-    std::array<V, air2x ? 4 * kernelChunk : 1> atFourTimesRate;    // path 8: the same at 4R
+    // The way up from the block rate for one chunk: the driven input, up-sampled (path 8: twice).
+    struct Upstream
+    {
+        std::array<V, kernelChunk> driven;
+        std::array<V, 2 * kernelChunk> atTwiceRate;
+        std::array<V, air2x ? 4 * kernelChunk : 1> atFourTimesRate;
+    };
+    std::array<Upstream, 2> upstream; // the chunk whose loop runs, and the next one
+    std::array<V, kernelChunk> drivenDelayed, dryDelayed;
 
-    for (std::size_t start = 0; start < n; start += kernelChunk)
+    const auto driveSample = [&] (std::size_t index)
+    {
+        return lanes::floatProduct (pre.step (L::loadInput (samples, index), r.preS1, r.preS2), drive);
+    };
+
+    if (n > 0)
+    {
+        // The first chunk's way up in passes of its own; every later chunk's runs inside the loop
+        // of the chunk before it.
+        auto& first = upstream[0];
+        const std::size_t count = std::min (kernelChunk, n);
+        for (std::size_t i = 0; i < count; ++i)
+            first.driven[i] = driveSample (i);
+        fir.template upChunk<L> (first.driven.data(), first.atTwiceRate.data(), count);
+        if constexpr (air2x)
+            fir27.upChunk<L> (first.atTwiceRate.data(), first.atFourTimesRate.data(), 2 * count);
+    }
+
+    for (std::size_t start = 0, chunkIndex = 0; start < n; start += kernelChunk, ++chunkIndex)
     {
         const std::size_t count = std::min (kernelChunk, n - start);
+        const std::size_t nextStart = start + kernelChunk;
+        const std::size_t nextCount = nextStart < n ? std::min (kernelChunk, n - nextStart) : 0;
+        const auto& current = upstream[chunkIndex & 1];
+        auto& next = upstream[(chunkIndex + 1) & 1];
 
-        for (std::size_t i = 0; i < count; ++i)
-            driven[i] = lanes::floatProduct (pre.step (L::loadInput (samples, start + i), r.preS1, r.preS2), drive);
+        drivenDelay.template process<L> (current.driven.data(), drivenDelayed.data(), count);
+        dryDelay.template processInput<L> (samples, start, dryDelayed.data(), count);
 
-        for (std::size_t i = 0; i < count; ++i)
+        // The feedback loop, with everything after it following sample by sample (the residual
+        // stage at 2R, or at 4R inside a second half-band pair for path 8; its delay; the way down
+        // to R; the linear branch, de-emphasis and mix) and the next chunk's way up alongside. The
+        // loop waits on itself; the other work does not depend on its next steps and fills the time
+        // it waits.
+        const auto chunkCount = static_cast<std::ptrdiff_t> (count);
+        const auto nextChunkCount = static_cast<std::ptrdiff_t> (nextCount);
+        for (std::ptrdiff_t i = 0; i < chunkCount; ++i)
         {
-            const auto q = fir.template up<L> (driven[i]);
-            atTwiceRate[2 * i] = q[0];
-            atTwiceRate[2 * i + 1] = q[1];
-        }
-
-        // The residual stage at 2R (path 8: at 4R inside a second half-band pair), back at 2R.
-        if constexpr (air2x)
-        {
-            for (std::size_t j = 0; j < 2 * count; ++j)
+            if (i < nextChunkCount)
             {
-                const auto w = fir27.up<L> (atTwiceRate[j]);
-                atFourTimesRate[2 * j] = w[0];
-                atFourTimesRate[2 * j + 1] = w[1];
+                const V driven = driveSample (nextStart + static_cast<std::size_t> (i));
+                next.driven.data()[i] = driven;
+                fir.template putUpInput<L> (i, driven);
+                V* twice = next.atTwiceRate.data() + 2 * i;
+                fir.template upOutput<L> (i, twice);
+                if constexpr (air2x)
+                {
+                    fir27.putUpInput<L> (2 * i, twice[0]);
+                    fir27.putUpInput<L> (2 * i + 1, twice[1]);
+                    fir27.upOutput<L> (2 * i, next.atFourTimesRate.data() + 4 * i);
+                    fir27.upOutput<L> (2 * i + 1, next.atFourTimesRate.data() + 4 * i + 2);
+                }
             }
 
-            for (std::size_t m = 0; m < 4 * count; ++m)
-                atFourTimesRate[m] = loopStage.process (atFourTimesRate[m], loop, dcPole, oneMinusDcPole, k);
-
-            for (std::size_t j = 0; j < 2 * count; ++j)
+            if constexpr (air2x)
             {
-                const V first = innerResidualDelay8.delay<path8InnerDelay, L> (atFourTimesRate[2 * j]);
-                const V second = innerResidualDelay8.delay<path8InnerDelay, L> (atFourTimesRate[2 * j + 1]);
-                atTwiceRate[j] = fir27.down<L> (first, second);
+                for (std::ptrdiff_t j = 2 * i; j < 2 * i + 2; ++j)
+                {
+                    for (std::ptrdiff_t m = 2 * j; m < 2 * j + 2; ++m)
+                    {
+                        const V residual = loopStage.process (current.atFourTimesRate.data()[m], loop, dcPole, oneMinusDcPole, k);
+                        fir27.putDownInput<L> (m, innerResidualDelay8.step<L> (m, residual));
+                    }
+                    fir.template putDownInput<L> (j, fir27.downOutput<L> (j));
+                }
             }
-        }
-        else
-        {
-            for (std::size_t j = 0; j < 2 * count; ++j)
+            else
             {
-                const V residual = loopStage.process (atTwiceRate[j], loop, dcPole, oneMinusDcPole, k);
-                if constexpr (fourTimes)
-                    atTwiceRate[j] = residualDelay4x.delay<path9ResidualDelay, L> (residual);
-                else
-                    atTwiceRate[j] = residualDelay5.delay<path5ResidualDelay, L> (residual);
+                auto& residualDelay = [this]() -> auto& { if constexpr (fourTimes) return residualDelay4x; else return residualDelay5; }();
+                for (std::ptrdiff_t m = 2 * i; m < 2 * i + 2; ++m)
+                {
+                    const V residual = loopStage.process (current.atTwiceRate.data()[m], loop, dcPole, oneMinusDcPole, k);
+                    fir.template putDownInput<L> (m, residualDelay.template step<L> (m, residual));
+                }
             }
-        }
-
-        for (std::size_t i = 0; i < count; ++i)
-            residualAtR[i] = fir.template down<L> (atTwiceRate[2 * i], atTwiceRate[2 * i + 1]);
-
-        for (std::size_t i = 0; i < count; ++i)
-        {
-            const V vDelayed = drivenDelay.template delay<stageDelay, L> (driven[i]);
-            const V xDelayed = dryDelay.template delay<stageDelay, L> (L::loadInput (samples, start + i));
+            const V residualAtR = fir.template downOutput<L> (i);
 
             // The tangent-line (linear) part of the loop, at the block rate.
-            const V lin = k.slope * (vDelayed + k.feedback * memory);
+            const V lin = k.slope * (drivenDelayed.data()[i] + k.feedback * memory);
             memory = k.oneMinusMemory1 * lin + k.memory1 * memory;
             dc = k.dc1 * dc + k.oneMinusDc1 * lin;
 
-            const V wet = de.step ((lin - dc) + residualAtR[i], r.deS1, r.deS2);
-            L::storeOutput (samples, start + i, dryWeight * xDelayed + wetWeight * wet);
+            const V wet = de.step ((lin - dc) + residualAtR, r.deS1, r.deS2);
+            L::storeOutput (samples, start + static_cast<std::size_t> (i), dryWeight * dryDelayed.data()[i] + wetWeight * wet);
+        }
+
+        if constexpr (air2x)
+        {
+            innerResidualDelay8.endPass<L> (4 * count);
+            fir27.endDownPass<L> (2 * count);
+        }
+        else if constexpr (fourTimes)
+        {
+            residualDelay4x.endPass<L> (2 * count);
+        }
+        else
+        {
+            residualDelay5.endPass<L> (2 * count);
+        }
+        fir.template endDownPass<L> (count);
+
+        if (nextCount > 0)
+        {
+            fir.template endUpPass<L> (nextCount);
+            if constexpr (air2x)
+                fir27.endUpPass<L> (2 * nextCount);
         }
     }
 
@@ -621,14 +654,9 @@ void IronBank::processKernel (const juce::dsp::AudioBlock<float>& block, float d
     };
 
     if (channelCount == 2)
-    {
-        alignLanes();
         run (BothLanes {});
-    }
     else
-    {
         run (MonoLane {});
-    }
 }
 
 template <typename L>

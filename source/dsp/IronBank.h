@@ -7,7 +7,7 @@
 #include "dsp/DoublePair.h"
 #include "dsp/HalfBandLanes.h"
 #include "dsp/KernelBiquad.h"
-#include "dsp/LaneRing.h"
+#include "dsp/LaneHistory.h"
 #include "dsp/OversamplingLatency.h"
 
 // Values of the Iron kernel that follow from its constants and the rate R of the block it gets.
@@ -62,6 +62,9 @@ class IronBank
 public:
     static constexpr int airMode = 1;
     static constexpr int bodyMode = 2;
+
+    // The alias-suppressed paths run a block in chunks of this many block-rate samples.
+    static constexpr int chunkLength = 64;
 
     // Designs the half-band FIRs of the extra stages and sets the delay lines. Allocates.
     void prepare();
@@ -126,11 +129,11 @@ private:
     template <typename L, IronPath path> void runResidual (float* const* samples, std::size_t n, float drive, float mix, const IronDerivedConstants& k) noexcept;
     template <typename L> void runOutputStage (float* const* samples, std::size_t n, double makeup, double dcCoefficient) noexcept;
     void runTanhStage (float* samples, std::size_t n, int channel, float drive, float mix, const IronDerivedConstants& k) noexcept;
-    void alignLanes() noexcept;
 
-    using Fir31 = HalfBandLanes<(ironstage::outerTaps + 1) / 2, ironstage::halfLength (ironstage::outerTaps)>;
-    using Fir27 = HalfBandLanes<(ironstage::innerTaps + 1) / 2, ironstage::halfLength (ironstage::innerTaps)>;
-    using Fir15 = HalfBandLanes<(ironstage::fourTimesTaps + 1) / 2, ironstage::halfLength (ironstage::fourTimesTaps)>;
+    // The outer filters take a chunk at R, the inner 27-tap one a chunk at 2R.
+    using Fir31 = HalfBandLanes<(ironstage::outerTaps + 1) / 2, ironstage::halfLength (ironstage::outerTaps), chunkLength>;
+    using Fir27 = HalfBandLanes<(ironstage::innerTaps + 1) / 2, ironstage::halfLength (ironstage::innerTaps), 2 * chunkLength>;
+    using Fir15 = HalfBandLanes<(ironstage::fourTimesTaps + 1) / 2, ironstage::halfLength (ironstage::fourTimesTaps), chunkLength>;
 
     int mode = 0;
 
@@ -148,11 +151,11 @@ private:
     Fir27 fir27;
     Fir15 fir15;
 
-    // Delay lines (d + 1 slots): 2x stage dry and driven input, path-5 residual, path-8 inner
+    // Delay lines: 2x stage dry and driven input, path-5 residual, path-8 inner
     // residual; 4x stage dry and driven input, residual.
-    LaneRing<ironstage::twoTimesStageDelay + 1> drivenDelay2x, dryDelay2x;
-    LaneRing<ironstage::bodyResidualDelay + 1> residualDelay5;
-    LaneRing<ironstage::innerResidualDelay + 1> innerResidualDelay8;
-    LaneRing<ironstage::fourTimesStageDelay + 1> drivenDelay4x, dryDelay4x;
-    LaneRing<ironstage::fourTimesResidualDelay + 1> residualDelay4x;
+    LaneDelay<ironstage::twoTimesStageDelay, chunkLength> drivenDelay2x, dryDelay2x;
+    LaneDelay<ironstage::bodyResidualDelay, 2 * chunkLength> residualDelay5;
+    LaneDelay<ironstage::innerResidualDelay, 4 * chunkLength> innerResidualDelay8;
+    LaneDelay<ironstage::fourTimesStageDelay, chunkLength> drivenDelay4x, dryDelay4x;
+    LaneDelay<ironstage::fourTimesResidualDelay, 2 * chunkLength> residualDelay4x;
 };
