@@ -1,5 +1,7 @@
 #include "dsp/CompressorLookAhead.h"
 
+#include "dsp/RingStretches.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -62,27 +64,17 @@ void copyKey (CompressorLookAhead& lookAhead, int numChannels, int numSamples, c
         key.copyFrom (c, 0, buffer, c, 0, numSamples);
 }
 
-// One channel through its ring, a stretch at a time with plain copies: each stretch first writes
-// the block's samples into the ring at the write index, then reads the block's output from L
-// samples behind it. A stretch wraps neither index, and when the read lies ahead of the write (it
-// wrapped) it ends before the write reaches it, so every read finds what the per-sample order
-// (write, then read L behind) would have found: the sample L earlier, from this block or the ring.
+// One channel through its ring, a stretch at a time with plain copies: each stretch writes the
+// block's samples into the ring, then reads the block's output from L samples behind the write,
+// so every sample comes out L samples later, from this block or the ring.
 void delayChannel (float* ring, int ringSize, int write, int delay, float* samples, int numSamples) noexcept
 {
-    const int mask = ringSize - 1;
-    for (int done = 0; done < numSamples;)
+    forEachRingStretch (ringSize, write, delay, numSamples, [&] (int writeAt, int readAt, int done, int length)
     {
-        const int read = (write - delay) & mask;
-        int length = std::min ({ numSamples - done, ringSize - write, ringSize - read });
-        if (read > write)
-            length = std::min (length, read - write);
-
-        std::copy_n (samples + done, length, ring + write);
+        std::copy_n (samples + done, length, ring + writeAt);
         if (delay > 0)
-            std::copy_n (ring + read, length, samples + done);
-        done += length;
-        write = (write + length) & mask;
-    }
+            std::copy_n (ring + readAt, length, samples + done);
+    });
 }
 
 // The ring of a channel the block does not carry takes silence, so that a later block with that
