@@ -181,12 +181,20 @@ Difference compareImages (const juce::Image& a, const juce::Image& b)
     return difference;
 }
 
-// Parts of each image worth re-rendering: whole small images, a few knob frames, and panel areas
-// with every kind of detail (chassis, plate edges, seam, screws, wells, the display pocket).
-std::vector<juce::Rectangle<int>> sampleRegions (const artgen::ArtworkEntry& entry)
+// Parts of each image worth re-rendering: knob frames, the bezel's corners and edges, whole faces,
+// and panel areas with every kind of detail (chassis, plate edges, seam, screws, wells, pocket).
+std::vector<juce::Rectangle<int>> sampleRegions (const artgen::ArtworkEntry& entry, size_t entryIndex)
 {
     if (entry.width == 128)
-        return { { 0, 0, 128, 128 }, { 0, 37 * 128, 128, 128 }, { 0, 74 * 128, 128, 128 }, { 0, 149 * 128, 128, 128 } };
+    {
+        // Two frames per strip, different ones for each strip, the two ends among them.
+        const auto first = static_cast<int> (entryIndex) * 37;
+        const auto second = 149 - static_cast<int> (entryIndex) * 25;
+        return { { 0, first * 128, 128, 128 }, { 0, second * 128, 128, 128 } };
+    }
+
+    if (entry.width == 750)
+        return { { 0, 0, 130, 110 }, { 620, 390, 130, 110 }, { 300, 0, 150, 80 }, { 0, 200, 80, 100 }, { 640, 40, 110, 60 } };
 
     if (entry.width == 3048)
     {
@@ -228,12 +236,15 @@ TEST (Artwork, EveryImageIsCommittedAtItsSize)
 
 TEST (Artwork, RenderingAgainGivesTheCommittedPixels)
 {
-    for (const auto& entry : artgen::getArtworkCatalogue())
+    const auto& catalogue = artgen::getArtworkCatalogue();
+
+    for (size_t index = 0; index < catalogue.size(); ++index)
     {
+        const auto& entry = catalogue[index];
         const auto& image = committed (entry.fileName);
         ASSERT_TRUE (image.isValid()) << entry.fileName;
 
-        for (auto region : sampleRegions (entry))
+        for (auto region : sampleRegions (entry, index))
         {
             SCOPED_TRACE (entry.fileName + " " + region.toString());
             const auto rendered = entry.renderRegion (region);
