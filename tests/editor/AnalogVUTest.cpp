@@ -372,3 +372,33 @@ TEST (AnalogVU, VuPaintsOnlyTheBezelsOutsideItsWindows)
     // Outside the meter rectangle nothing is drawn.
     EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0);
 }
+
+TEST (AnalogVU, ImageMetersPaintAtDegenerateSizesWithoutFault)
+{
+    // Zero-size meters stretch the images into nothing and zero-size layers cache 1 x 1 images;
+    // under the sanitizers none of it may fault.
+    const auto imageCache = getFilmstripCache();
+
+    for (const auto& [w, h] : { std::pair { 0, 0 }, { 1, 1 }, { 13, 13 }, { 40, 7 }, { 187, 9 } })
+    {
+        for (const auto stereo : { false, true })
+        {
+            AnalogVU vu;
+            vu.setBounds (0, 0, w, h);
+            vu.setStereo (stereo);
+            vu.setTargets (-18.0f, 0.0f);
+            tick (vu, 3);
+
+            for (const auto scale : { 1.0f, 1.5f, 2.0f })
+                EXPECT_TRUE (renderComponent (vu, scale).isValid());
+
+            // A layer of no size still paints its 1 x 1 cache without fault.
+            for (int i = 0; i < 2; ++i)
+            {
+                juce::Image image (juce::Image::ARGB, 4, 4, true);
+                juce::Graphics g (image);
+                vu.getLayer (i)->paint (g);
+            }
+        }
+    }
+}
