@@ -54,6 +54,12 @@ struct MeterState
     LevelPair outRmsPair;
     LevelPair grPair;
 
+    // Blocks whose peak reached full scale (1.0) or more, per channel (left, right; channel 0 for
+    // both in mono), counted since the record was made. A count wraps; readers only look for a
+    // change. (The four peak fields above hold the largest block peak of the last ~100 ms.)
+    std::array<std::atomic<std::uint32_t>, 2> inOverBlocks {};
+    std::array<std::atomic<std::uint32_t>, 2> outOverBlocks {};
+
     Ring outputRing;
     std::atomic<int> outputRingWrite { 0 };
     Ring engineRing;
@@ -73,4 +79,5 @@ struct MeterState
     static_assert (std::atomic<float>::is_always_lock_free);
     static_assert (std::atomic<double>::is_always_lock_free);
     static_assert (std::atomic<int>::is_always_lock_free);
+    static_assert (std::atomic<std::uint32_t>::is_always_lock_free);
 };

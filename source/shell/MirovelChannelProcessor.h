@@ -12,6 +12,7 @@
 #include "dsp/ChannelLevel.h"
 #include "dsp/CompressorLookAhead.h"
 #include "dsp/FilterPair.h"
+#include "dsp/MeterPeakWindow.h"
 #include "dsp/MeterState.h"
 #include "dsp/StereoWidth.h"
 #include "dsp/StripPasses.h"
@@ -92,6 +93,7 @@ public:
     int reportedLatency = -1;
     double sampleRate = 44100.0;
     CompressorLookAhead lookAhead;
+    MeterPeakWindow peakWindow; // what the meter state's peak fields and over counters publish
 
 private:
     struct Levels
@@ -110,7 +112,8 @@ private:
     void applyOutputTrim (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     Levels conditionInput (juce::AudioBuffer<float>& buffer, int numSamples);
     Levels finishOutput (juce::AudioBuffer<float>& buffer, int numSamples);
-    void writeMeters (const Levels& input, const Levels& output, float gr, float grLeft, float grRight) noexcept;
+    void writeMeters (const Levels& input, const Levels& output, float gr, float grLeft, float grRight,
+                      int numSamples) noexcept;
     void pushOutputRing (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     void updateHostMeter (float gr);
 

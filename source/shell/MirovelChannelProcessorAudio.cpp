@@ -33,6 +33,7 @@ void MirovelChannelProcessor::prepareToPlay (double newSampleRate, int maximumEx
 
     meterState->sampleRate.store (newSampleRate);
     meterState->numChannels.store (std::max (1, getMainBusNumInputChannels()));
+    peakWindow.prepare (newSampleRate);
 
     inputGainSmoothed.reset (newSampleRate > 0.0 ? newSampleRate : 1.0, trimRampSeconds);
     outputGainSmoothed.reset (newSampleRate > 0.0 ? newSampleRate : 1.0, trimRampSeconds);
@@ -253,21 +254,24 @@ void MirovelChannelProcessor::publishEngineValues (int numSamples) noexcept
         MeterState::pushBlockToRing (meters.engineRing, meters.engineRingWrite, nullptr, numSamples);
 }
 
+// RMS and gain reduction describe the last block; the peaks are held over ~100 ms and overs are
+// counted, so that the editor's 33 ms polls miss none (MeterPeakWindow).
 void MirovelChannelProcessor::writeMeters (const Levels& input, const Levels& output, float gr, float grLeft,
-                                           float grRight) noexcept
+                                           float grRight, int numSamples) noexcept
 {
     auto& meters = *meterState;
     meters.grDb.store (gr);
     meters.historyGrLevel.store (gr, input.rms);
     meters.grPair.store (grLeft, grRight);
-    meters.inPeak.store (input.peak);
-    meters.outPeak.store (output.peak);
     meters.inRms.store (input.rms);
     meters.outRms.store (output.rms);
-    meters.inPeakPair.store (input.peakPair.left, input.peakPair.right);
     meters.inRmsPair.store (input.rmsPair.left, input.rmsPair.right);
-    meters.outPeakPair.store (output.peakPair.left, output.peakPair.right);
     meters.outRmsPair.store (output.rmsPair.left, output.rmsPair.right);
+
+    peakWindow.publish (meters,
+                        { input.peak, input.peakPair.left, input.peakPair.right, output.peak, output.peakPair.left,
+                          output.peakPair.right },
+                        numSamples);
 }
 
 // The output ring takes the mono sum of each sample of the finished block.
@@ -409,7 +413,7 @@ void MirovelChannelProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     const auto grLeft = reportReduction ? compressor.grMeterLeft : 0.0f;
     const auto grRight = reportReduction ? compressor.grMeterRight : 0.0f;
 
-    writeMeters (input, output, gr, grLeft, grRight);
+    writeMeters (input, output, gr, grLeft, grRight, numSamples);
     updateHostMeter (gr);
 
     bypassFade.process (buffer, numSamples, parameters.bypass);
