@@ -25,8 +25,7 @@ TEST (DisplaysConcurrent, ReadTheMeterStateWhileTheAudioThreadWritesIt)
     history.setSize (120, 120);
 
     std::atomic<bool> stop { false };
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         std::vector<float> block (256);
         for (int b = 0; b < 100000 && ! stop.load(); ++b)
         {

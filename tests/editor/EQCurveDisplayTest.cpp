@@ -158,9 +158,15 @@ TEST (EQCurveDisplay, SpectrumBinOfAFrequency)
         float frequency, nyquist;
         int bin;
     } cases[] = {
-        { 0.0f, 24000.0f, 0 },       { 11.7f, 24000.0f, 0 },       { 11718.75f, 24000.0f, 500 },
-        { 23999.0f, 24000.0f, 1023 }, { 24000.0f, 24000.0f, 1023 }, { 40000.0f, 24000.0f, 1023 },
-        { 1000.0f, 48000.0f, 21 },    { 1000.0f, 0.0f, 1023 },       { nan, 24000.0f, 0 },
+        { 0.0f, 24000.0f, 0 },
+        { 11.7f, 24000.0f, 0 },
+        { 11718.75f, 24000.0f, 500 },
+        { 23999.0f, 24000.0f, 1023 },
+        { 24000.0f, 24000.0f, 1023 },
+        { 40000.0f, 24000.0f, 1023 },
+        { 1000.0f, 48000.0f, 21 },
+        { 1000.0f, 0.0f, 1023 },
+        { nan, 24000.0f, 0 },
         { 1000.0f, nan, 1023 },
     };
 
@@ -209,10 +215,14 @@ TEST (EQCurveDisplay, HandleHitTable)
         float frequency, dx, dy;
         int handle;
     } cases[] = {
-        { "LF centre", lf, 0.0f, 0.0f, 1 },         { "MF centre", mf, 0.0f, 0.0f, 2 },
-        { "HF centre", hf, 0.0f, 0.0f, 3 },         { "21.5 px right of HF", hf, 21.5f, 0.0f, 3 },
-        { "22.5 px left of HF", hf, -22.5f, 0.0f, 0 }, { "39.5 px below MF", mf, 0.0f, 39.5f, 2 },
-        { "40.5 px above MF", mf, 0.0f, -40.5f, 0 }, { "between LF and MF", 300.0f, 0.0f, 0.0f, 0 },
+        { "LF centre", lf, 0.0f, 0.0f, 1 },
+        { "MF centre", mf, 0.0f, 0.0f, 2 },
+        { "HF centre", hf, 0.0f, 0.0f, 3 },
+        { "21.5 px right of HF", hf, 21.5f, 0.0f, 3 },
+        { "22.5 px left of HF", hf, -22.5f, 0.0f, 0 },
+        { "39.5 px below MF", mf, 0.0f, 39.5f, 2 },
+        { "40.5 px above MF", mf, 0.0f, -40.5f, 0 },
+        { "between LF and MF", 300.0f, 0.0f, 0.0f, 0 },
     };
 
     for (const auto& c : cases)
@@ -396,9 +406,16 @@ TEST (EQCurveDisplay, TinySizesPaintAndHandleTheMouseWithFiniteValues)
         tick (*f.display, 2);
         displaytest::render (*f.display, 64);
 
-        std::vector<juce::Point<float>> positions { { -10.0f, -10.0f }, { 0.0f, 0.0f },    { 20.0f, 20.0f },
-                                                    { 28.2f, 12.5f },   { 28.5f, 12.5f },  { 29.0f, 13.0f },
-                                                    { 40.0f, 40.0f },   { 1.0e6f, -1.0e6f } };
+        std::vector<juce::Point<float>> positions {
+            { -10.0f, -10.0f },
+            { 0.0f, 0.0f },
+            { 20.0f, 20.0f },
+            { 28.2f, 12.5f },
+            { 28.5f, 12.5f },
+            { 29.0f, 13.0f },
+            { 40.0f, 40.0f },
+            { 1.0e6f, -1.0e6f },
+        };
         for (const float frequency : { 60.0f, 1000.0f, 8000.0f })
             positions.push_back (f.handlePosition (frequency));
 

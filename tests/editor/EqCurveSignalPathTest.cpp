@@ -48,18 +48,25 @@ const std::vector<CurveCase> curveCases {
     { "HF 16 kHz -12", { { ParamIds::hfFreqHi, 1.0f }, { ParamIds::hfGain, -12.0f } } },
     { "HPF 250 Hz", { { ParamIds::hpfFreq, 250.0f } } },
     { "LPF 1500 Hz", { { ParamIds::lpfFreq, 1500.0f } } },
-    { "EQ off, both filters", { { ParamIds::eqOn, 0.0f }, { ParamIds::lfGain, 12.0f }, { ParamIds::hfGain, -9.0f },
-                                { ParamIds::hpfFreq, 120.0f }, { ParamIds::lpfFreq, 6000.0f } } },
-    { "Everything at once", { { ParamIds::lfFreqHi, 1.0f }, { ParamIds::lfGain, 5.5f }, { ParamIds::mfFreq, 3000.0f },
-                              { ParamIds::mfGain, -7.3f }, { ParamIds::hfGain, 8.8f }, { ParamIds::hpfFreq, 45.0f },
-                              { ParamIds::lpfFreq, 15000.0f } } },
+    { "EQ off, both filters",
+      { { ParamIds::eqOn, 0.0f }, { ParamIds::lfGain, 12.0f }, { ParamIds::hfGain, -9.0f }, { ParamIds::hpfFreq, 120.0f }, { ParamIds::lpfFreq, 6000.0f } } },
+    { "Everything at once",
+      { { ParamIds::lfFreqHi, 1.0f }, { ParamIds::lfGain, 5.5f }, { ParamIds::mfFreq, 3000.0f }, { ParamIds::mfGain, -7.3f }, { ParamIds::hfGain, 8.8f }, { ParamIds::hpfFreq, 45.0f }, { ParamIds::lpfFreq, 15000.0f } } },
 };
 
 // The parameters the curve reads, back at their defaults.
-const Settings defaults { { ParamIds::eqOn, 1.0f },   { ParamIds::lfGain, 0.0f },      { ParamIds::lfFreqHi, 0.0f },
-                          { ParamIds::mfFreq, 1000.0f }, { ParamIds::mfGain, 0.0f },  { ParamIds::hfGain, 0.0f },
-                          { ParamIds::hfFreqHi, 0.0f },  { ParamIds::hpfFreq, 20.0f }, { ParamIds::lpfFreq, 20000.0f },
-                          { ParamIds::analogChannel, 1.0f } };
+const Settings defaults {
+    { ParamIds::eqOn, 1.0f },
+    { ParamIds::lfGain, 0.0f },
+    { ParamIds::lfFreqHi, 0.0f },
+    { ParamIds::mfFreq, 1000.0f },
+    { ParamIds::mfGain, 0.0f },
+    { ParamIds::hfGain, 0.0f },
+    { ParamIds::hfFreqHi, 0.0f },
+    { ParamIds::hpfFreq, 20.0f },
+    { ParamIds::lpfFreq, 20000.0f },
+    { ParamIds::analogChannel, 1.0f },
+};
 
 // The filters and the equaliser at 48 kHz, set up and fed block by block as the block driver does.
 class SignalPath

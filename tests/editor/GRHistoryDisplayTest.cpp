@@ -36,10 +36,14 @@ TEST (GRHistoryDisplay, MeterValuesAreCleanedBeforeTheyEnterTheHistory)
         float reduction, level;
         float reductionDb, levelDb;
     } cases[] = {
-        { 6.0f, 1.0f, 6.0f, 0.0f },           { 0.04f, 0.1f, 0.04f, -20.0f },
-        { 0.001f, 0.01f, 0.001f, -40.0f },     { 0.0005f, 0.001f, 0.0f, -40.0f },
-        { -3.0f, 0.0f, 0.0f, -40.0f },         { notANumber, notANumber, 0.0f, -40.0f },
-        { infinity, -1.0f, 0.0f, -40.0f },     { -infinity, 2.0f, 0.0f, 6.0206f },
+        { 6.0f, 1.0f, 6.0f, 0.0f },
+        { 0.04f, 0.1f, 0.04f, -20.0f },
+        { 0.001f, 0.01f, 0.001f, -40.0f },
+        { 0.0005f, 0.001f, 0.0f, -40.0f },
+        { -3.0f, 0.0f, 0.0f, -40.0f },
+        { notANumber, notANumber, 0.0f, -40.0f },
+        { infinity, -1.0f, 0.0f, -40.0f },
+        { -infinity, 2.0f, 0.0f, 6.0206f },
     };
 
     for (const auto& c : cases)
@@ -62,8 +66,12 @@ TEST (GRHistoryDisplay, ReadoutShowsReductionsAboveFiveHundredthsOfADecibel)
         const char* text;
         bool red;
     } cases[] = {
-        { 6.0f, "GR -6.0 dB", true },   { 12.345f, "GR -12.3 dB", true }, { 0.06f, "GR -0.1 dB", true },
-        { 0.05f, "GR 0.0 dB", false },  { 0.04f, "GR 0.0 dB", false },    { 0.0f, "GR 0.0 dB", false },
+        { 6.0f, "GR -6.0 dB", true },
+        { 12.345f, "GR -12.3 dB", true },
+        { 0.06f, "GR -0.1 dB", true },
+        { 0.05f, "GR 0.0 dB", false },
+        { 0.04f, "GR 0.0 dB", false },
+        { 0.0f, "GR 0.0 dB", false },
     };
 
     for (const auto& c : cases)

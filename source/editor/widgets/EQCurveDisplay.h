@@ -24,7 +24,7 @@ class EQCurveDisplay : public juce::Component,
 {
 public:
     static constexpr int fftOrder = 11;
-    static constexpr int fftSize = 1 << fftOrder;  // 2048 samples per transform
+    static constexpr int fftSize = 1 << fftOrder;    // 2048 samples per transform
     static constexpr int spectrumBins = fftSize / 2; // 1024 bins up to Nyquist
     static constexpr double curveSampleRate = 48000.0;
     static constexpr float spectrumSilenceDb = -100.0f;

@@ -12,7 +12,7 @@
 struct GRHistory
 {
     static constexpr int length = 90;
-    static constexpr float floorDb = -40.0f;              // the grid's bottom
+    static constexpr float floorDb = -40.0f;             // the grid's bottom
     static constexpr float smallestReductionDb = 0.001f; // less counts as no reduction
 
     // One tick's values: the reduction in dB (positive, 0 for none) and the level in dB.
