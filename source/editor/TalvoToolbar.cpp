@@ -48,9 +48,12 @@ TalvoToolbar::TalvoToolbar (juce::AudioProcessorValueTreeState& parametersToUse,
     presetButton.onClick = [this] { showPresetMenu(); };
     addAndMakeVisible (presetButton);
 
-    addToolbarButton (saveButton, "SAVE", [this] { saveCurrentPreset(); }, true);
-    addToolbarButton (saveAsButton, "SAVE AS", [this] { beginPresetNaming(); }, true);
-    addToolbarButton (resetButton, "RESET", [this] { resetAllParameters(); }, true);
+    addToolbarButton (
+        saveButton, "SAVE", [this] { saveCurrentPreset(); }, true);
+    addToolbarButton (
+        saveAsButton, "SAVE AS", [this] { beginPresetNaming(); }, true);
+    addToolbarButton (
+        resetButton, "RESET", [this] { resetAllParameters(); }, true);
 
     optionsButton.onClick = [this] { showOptionsMenu(); };
     optionsButton.setTooltip ("Options");
@@ -63,10 +66,14 @@ TalvoToolbar::TalvoToolbar (juce::AudioProcessorValueTreeState& parametersToUse,
     advancedButton.setTooltip ("Advanced Mode: show/hide the upper display rack");
     addAndMakeVisible (advancedButton);
 
-    addToolbarButton (channelDownButton, "<", [this] { stepChannel (-1); }, true);
-    addToolbarButton (channelUpButton, ">", [this] { stepChannel (+1); }, true);
-    addToolbarButton (randomButton, "RAND", [this] { assignRandomChannel(); }, true);
-    addToolbarButton (autoButton, "AUTO", [this] { assignAutoChannel(); }, true);
+    addToolbarButton (
+        channelDownButton, "<", [this] { stepChannel (-1); }, true);
+    addToolbarButton (
+        channelUpButton, ">", [this] { stepChannel (+1); }, true);
+    addToolbarButton (
+        randomButton, "RAND", [this] { assignRandomChannel(); }, true);
+    addToolbarButton (
+        autoButton, "AUTO", [this] { assignAutoChannel(); }, true);
     randomButton.setTooltip ("Assign a random channel to this instance");
     autoButton.setTooltip ("Auto-assign the next channel number");
 
@@ -232,11 +239,20 @@ void TalvoToolbar::resized()
 void TalvoToolbar::layOutRightGroup (juce::Rectangle<int>& area)
 {
     const Slot slots[] = {
-        { &optionsButton, 26, 2, 0 },  { nullptr, 4, 0, 0 },     { &advancedButton, 26, 2, 0 },
-        { nullptr, 12, 0, 0 },         { &resetButton, 58, 2, 7 }, { nullptr, 12, 0, 0 },
-        { &autoButton, 42, 2, 7 },     { nullptr, 4, 0, 0 },     { &randomButton, 42, 2, 7 },
-        { nullptr, 4, 0, 0 },          { &channelUpButton, 22, 1, 7 }, { &channelLabel, 54, 1, 0 },
-        { &channelDownButton, 22, 1, 7 }, { nullptr, 14, 0, 0 },
+        { &optionsButton, 26, 2, 0 },
+        { nullptr, 4, 0, 0 },
+        { &advancedButton, 26, 2, 0 },
+        { nullptr, 12, 0, 0 },
+        { &resetButton, 58, 2, 7 },
+        { nullptr, 12, 0, 0 },
+        { &autoButton, 42, 2, 7 },
+        { nullptr, 4, 0, 0 },
+        { &randomButton, 42, 2, 7 },
+        { nullptr, 4, 0, 0 },
+        { &channelUpButton, 22, 1, 7 },
+        { &channelLabel, 54, 1, 0 },
+        { &channelDownButton, 22, 1, 7 },
+        { nullptr, 14, 0, 0 },
     };
 
     for (const auto& slot : slots)
@@ -255,8 +271,11 @@ void TalvoToolbar::layOutPresetGroup (juce::Rectangle<int>& area)
     area.removeFromLeft (4);
 
     const Slot slots[] = {
-        { &presetNextButton, 22, 1, 0 }, { nullptr, 4, 0, 0 }, { &saveButton, 60, 2, 7 },
-        { nullptr, 4, 0, 0 },            { &saveAsButton, 78, 2, 7 },
+        { &presetNextButton, 22, 1, 0 },
+        { nullptr, 4, 0, 0 },
+        { &saveButton, 60, 2, 7 },
+        { nullptr, 4, 0, 0 },
+        { &saveAsButton, 78, 2, 7 },
     };
 
     for (const auto& slot : slots)
@@ -275,8 +294,11 @@ void TalvoToolbar::layOutNamingGroup (juce::Rectangle<int>& area)
     area.removeFromLeft (4);
 
     const Slot slots[] = {
-        { &presetNextButton, 22, 1, 0 }, { nullptr, 4, 0, 0 }, { &okButton, 40, 2, 0 },
-        { nullptr, 4, 0, 0 },            { &cancelButton, 28, 2, 0 },
+        { &presetNextButton, 22, 1, 0 },
+        { nullptr, 4, 0, 0 },
+        { &okButton, 40, 2, 0 },
+        { nullptr, 4, 0, 0 },
+        { &cancelButton, 28, 2, 0 },
     };
 
     for (const auto& slot : slots)

@@ -33,11 +33,18 @@ TEST (ToolbarChannel, ArrowsStepAndStopAtTheEndsWithoutWrapping)
     };
 
     const Case cases[] = {
-        { 1, 5, +1, 6, "CH 6" },      { 1, 5, -1, 4, "CH 4" },     { 1, 1, -1, 1, "CH 1" },
-        { 1, 72, +1, 72, "CH 72" },   { 1, 71, +1, 72, "CH 72" },  { 2, 5, +1, 6, "L6 R7" },
-        { 2, 1, -1, 1, "L1 R2" },     { 2, 71, +1, 71, "L71 R72" }, { 2, 70, +1, 71, "L71 R72" },
+        { 1, 5, +1, 6, "CH 6" },
+        { 1, 5, -1, 4, "CH 4" },
+        { 1, 1, -1, 1, "CH 1" },
+        { 1, 72, +1, 72, "CH 72" },
+        { 1, 71, +1, 72, "CH 72" },
+        { 2, 5, +1, 6, "L6 R7" },
+        { 2, 1, -1, 1, "L1 R2" },
+        { 2, 71, +1, 71, "L71 R72" },
+        { 2, 70, +1, 71, "L71 R72" },
         // 72 on a stereo instance can only come from the host; either arrow brings it back to 71.
-        { 2, 72, +1, 71, "L71 R72" }, { 2, 72, -1, 71, "L71 R72" },
+        { 2, 72, +1, 71, "L71 R72" },
+        { 2, 72, -1, 71, "L71 R72" },
     };
 
     for (const auto& c : cases)
@@ -67,8 +74,17 @@ TEST (ToolbarChannel, SetChannelClampsIntoTheInstancesRange)
         int expected;
     };
 
-    const Case cases[] = { { 1, 0, 1 },  { 1, -40, 1 },  { 1, 73, 72 }, { 1, 1000, 72 }, { 1, 72, 72 },
-                           { 2, 72, 71 }, { 2, 73, 71 }, { 2, 0, 1 },   { 2, 71, 71 } };
+    const Case cases[] = {
+        { 1, 0, 1 },
+        { 1, -40, 1 },
+        { 1, 73, 72 },
+        { 1, 1000, 72 },
+        { 1, 72, 72 },
+        { 2, 72, 71 },
+        { 2, 73, 71 },
+        { 2, 0, 1 },
+        { 2, 71, 71 },
+    };
 
     for (const auto& c : cases)
     {
@@ -90,8 +106,14 @@ TEST (ToolbarChannel, LabelNamesBothChannelsOfAStereoInstanceButNeverChannel73)
         const char* label;
     };
 
-    const Case cases[] = { { 1, 5, "CH 5" },    { 2, 5, "L5 R6" },    { 1, 72, "CH 72" },
-                           { 2, 71, "L71 R72" }, { 2, 72, "L72 R72" }, { 2, 1, "L1 R2" } };
+    const Case cases[] = {
+        { 1, 5, "CH 5" },
+        { 2, 5, "L5 R6" },
+        { 1, 72, "CH 72" },
+        { 2, 71, "L71 R72" },
+        { 2, 72, "L72 R72" },
+        { 2, 1, "L1 R2" },
+    };
 
     for (const auto& c : cases)
     {

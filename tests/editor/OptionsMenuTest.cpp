@@ -146,8 +146,7 @@ TEST (OptionsMenu, TicksFollowTheParametersAndTheEditorScale)
 
     const Case cases[] = {
         { {}, 100, { 20, 31, 60, 65, 70, 80, 41, 50, 90 } },
-        { { { "vuCalibration", 2 }, { "compDetect", 1 }, { "compTopology", 1 }, { "compLookAhead", 3 },
-            { "bloomEngine", 1 }, { "osRealtime", 3 }, { "osOffline", 4 }, { "osPhase", 1 } },
+        { { { "vuCalibration", 2 }, { "compDetect", 1 }, { "compTopology", 1 }, { "compLookAhead", 3 }, { "bloomEngine", 1 }, { "osRealtime", 3 }, { "osOffline", 4 }, { "osPhase", 1 } },
           175,
           { 22, 34, 61, 66, 73, 81, 43, 54, 91 } },
         // A scale that is none of the five ticks no scale item.
@@ -221,12 +220,30 @@ TEST (OptionsMenu, EachChoiceSetsItsParameterAsOneGesture)
     };
 
     const Case cases[] = {
-        { 20, "vuCalibration", 0 }, { 21, "vuCalibration", 1 }, { 22, "vuCalibration", 2 }, { 40, "osRealtime", 0 },
-        { 41, "osRealtime", 1 },    { 42, "osRealtime", 2 },    { 43, "osRealtime", 3 },    { 50, "osOffline", 0 },
-        { 51, "osOffline", 1 },     { 52, "osOffline", 2 },     { 53, "osOffline", 3 },     { 54, "osOffline", 4 },
-        { 90, "osPhase", 0 },       { 91, "osPhase", 1 },       { 60, "compDetect", 0 },    { 61, "compDetect", 1 },
-        { 65, "compTopology", 0 },  { 66, "compTopology", 1 },  { 70, "compLookAhead", 0 }, { 71, "compLookAhead", 1 },
-        { 72, "compLookAhead", 2 }, { 73, "compLookAhead", 3 }, { 80, "bloomEngine", 0 },   { 81, "bloomEngine", 1 },
+        { 20, "vuCalibration", 0 },
+        { 21, "vuCalibration", 1 },
+        { 22, "vuCalibration", 2 },
+        { 40, "osRealtime", 0 },
+        { 41, "osRealtime", 1 },
+        { 42, "osRealtime", 2 },
+        { 43, "osRealtime", 3 },
+        { 50, "osOffline", 0 },
+        { 51, "osOffline", 1 },
+        { 52, "osOffline", 2 },
+        { 53, "osOffline", 3 },
+        { 54, "osOffline", 4 },
+        { 90, "osPhase", 0 },
+        { 91, "osPhase", 1 },
+        { 60, "compDetect", 0 },
+        { 61, "compDetect", 1 },
+        { 65, "compTopology", 0 },
+        { 66, "compTopology", 1 },
+        { 70, "compLookAhead", 0 },
+        { 71, "compLookAhead", 1 },
+        { 72, "compLookAhead", 2 },
+        { 73, "compLookAhead", 3 },
+        { 80, "bloomEngine", 0 },
+        { 81, "bloomEngine", 1 },
     };
 
     ToolbarRig rig;
