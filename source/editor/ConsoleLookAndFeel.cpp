@@ -304,13 +304,13 @@ void ConsoleLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int 
 //==============================================================================
 FilmstripStrip* ConsoleLookAndFeel::chooseStrip (const juce::Slider& slider) noexcept
 {
-    const auto usable = [] (FilmstripStrip& holder) { return holder.strip.isValid() && holder.frameHeight > 0; };
+    const auto usable = [] (const FilmstripStrip& holder) { return holder.strip.isValid() && holder.frameHeight > 0; };
     const auto name = slider.getProperties().getWithDefault ("filmstrip", "main").toString();
 
-    for (auto* named : { name == "gain" ? &gainStrip : nullptr, name == "freq" ? &freqStrip : nullptr,
-                         name == "other" ? &otherStrip : nullptr })
-        if (named != nullptr && usable (*named))
-            return named;
+    auto* named = name == "gain" ? &gainStrip : name == "freq" ? &freqStrip : name == "other" ? &otherStrip : &mainStrip;
+
+    if (usable (*named))
+        return named;
 
     return usable (mainStrip) ? &mainStrip : nullptr;
 }

@@ -45,7 +45,7 @@ std::vector<ArtworkEntry> makeCatalogue()
         panel ("panel_bg.png", PanelLayout::full),
         panel ("panel_bg_compact.png", PanelLayout::compact),
         { "vu_bezel_real.png", vuBezelWidth, vuBezelHeight,
-          [] (juce::Rectangle<int> region) { return cropped (renderVuBezel(), region); } },
+          [] (juce::Rectangle<int> region) { return renderVuBezelRegion (region); } },
         vuFace ("vu_face_real_mono_off.png", VuFaceLayout::mono, false),
         vuFace ("vu_face_real_mono_on.png", VuFaceLayout::mono, true),
         vuFace ("vu_face_real_st_off.png", VuFaceLayout::stereo, false),

@@ -12,16 +12,18 @@ namespace
 constexpr double pi = juce::MathConstants<double>::pi;
 constexpr float centre = knobFrameSize * 0.5f;
 
-// Radii in frame pixels, from the rim inwards.
-constexpr float bodyRadius = 43.0f;   // top face of the fluted body, at the bottom of a flute
-constexpr float fluteDepth = 1.6f;    // how far each flute cuts into the body's rim
-constexpr int fluteCount = 24;
-constexpr float bevelWidth = 4.0f;    // rounded edge of the body's top face
-constexpr float capRadius = 31.5f;    // coloured insert
-constexpr float grooveWidth = 1.3f;   // dark seam around the insert
-constexpr float pointerInner = 9.0f;
-constexpr float pointerOuter = 40.0f;
+// Radii in frame pixels, from the centre out.
+constexpr float capRadius = 31.5f;     // coloured insert
+constexpr float capBevel = 1.8f;       // its rounded edge
+constexpr float grooveWidth = 1.3f;    // dark seam around the insert
+constexpr float fluteStart = 37.0f;    // the body's top face turns into the fluted chamfer here
+constexpr float bodyRadius = 44.0f;    // outer edge of the body; the skirt lies beyond
+constexpr int fluteCount = 36;
+constexpr float pointerInner = 8.0f;
+constexpr float pointerOuter = 29.0f;
 constexpr float pointerHalfWidth = 2.4f;
+constexpr float markInner = 45.3f;     // the pointer's continuation on the skirt
+constexpr float markHalfWidth = 1.4f;
 
 struct KnobColours
 {
@@ -35,7 +37,7 @@ KnobColours coloursFor (KnobFinish finish)
     const auto tinted = [] (juce::uint32 tint)
     {
         const auto colour = linearFromArgb (tint);
-        return KnobColours { colour * 0.62f, mixColours (colour, { 1.0f, 1.0f, 1.0f }, 0.35f), 0.55f };
+        return KnobColours { colour * 1.2f, mixColours (colour, { 1.0f, 1.0f, 1.0f }, 0.4f), 0.5f };
     };
 
     switch (finish)
@@ -46,7 +48,7 @@ KnobColours coloursFor (KnobFinish finish)
         case KnobFinish::main: break;
     }
 
-    return { linearFromArgb (0xff4a4b4e), linearFromArgb (0xffc8cacd), 0.5f };
+    return { linearFromArgb (0xff6a6b6f), linearFromArgb (0xffd0d2d5), 0.5f };
 }
 
 struct Polar
@@ -101,6 +103,45 @@ LinearColour lightMetal (const MetalSurface& surface, Vec3 normal, float tangent
     return colour;
 }
 
+LinearColour shadeSkirt (const Polar& p, float local, float tangentX, float tangentY)
+{
+    // A turned flange whose outer edge rolls off; the body above it shades it on the side away
+    // from the light.
+    const auto roll = smoothStep (46.5f, knobBodyRadius, p.radius);
+    const auto slope = -(0.12f + 2.4f * roll * roll);
+    const auto normal = normalFromSlopes (slope * p.radialX, slope * p.radialY);
+    const auto turning = 0.94f + 0.12f * valueNoise (p.radius * 4.0, 0.5, 0x51u);
+    const MetalSurface skirt { linearFromArgb (0xff393735) * turning, linearFromArgb (0xff9a9894), 0.35f, 0.0f };
+    auto colour = lightMetal (skirt, normal, tangentX, tangentY);
+
+    const auto away = std::max (0.0f, p.radialX * 0.587f + p.radialY * 0.809f);
+    const auto contact = std::exp (-(p.radius - bodyRadius) / 1.8f);
+    colour = colour * (1.0f - 0.75f * contact * (0.3f + 0.7f * away));
+
+    const auto markAlong = p.radius * std::cos (local);
+    const auto markAcross = std::abs (p.radius * std::sin (local));
+    if (markAlong > markInner && markAcross < markHalfWidth)
+        colour = linearFromArgb (0xffe6dec8) * (0.5f + 0.45f * std::max (normal.dot (keyLightDirection()), 0.0f));
+
+    const auto outline = smoothStep (48.9f, knobBodyRadius, p.radius);
+    return colour * (1.0f - 0.6f * outline);
+}
+
+LinearColour shadeFlutes (const Polar& p, float local, float tangentX, float tangentY)
+{
+    // Chamfer round the top of the body, cut by flutes: each flute turns one flank to the light
+    // and one away, so the grip shows as alternating facets that turn with the knob.
+    const auto t = (p.radius - fluteStart) / (bodyRadius - fluteStart);
+    const auto radialSlope = -(0.35f + 1.5f * t * t);
+    const auto phase = static_cast<float> (fluteCount) * local;
+    const auto tangentialSlope = (0.2f + 0.35f * t) * std::sin (phase);
+    const auto normal = normalFromSlopes (radialSlope * p.radialX + tangentialSlope * tangentX,
+                                          radialSlope * p.radialY + tangentialSlope * tangentY);
+    const auto valley = 1.0f - 0.3f * std::pow (0.5f + 0.5f * std::cos (phase), 3.0f);
+    const MetalSurface flutes { linearFromArgb (0xff34322f) * valley, linearFromArgb (0xffb5b3ae), 0.4f, 0.0f };
+    return lightMetal (flutes, normal, tangentX, tangentY);
+}
+
 ShadedSample shadeKnob (const KnobColours& colours, double pointerAngle, double x, double y)
 {
     const auto p = toPolar (x, y);
@@ -111,39 +152,27 @@ ShadedSample shadeKnob (const KnobColours& colours, double pointerAngle, double 
     const auto local = wrapAngle (p.angle - pointerAngle);
     const auto tangentX = -p.radialY, tangentY = p.radialX;
 
-    // Scalloped rim of the body: each flute is a shallow round cut.
-    const auto phase = static_cast<float> (fluteCount) * local;
-    const auto scallop = 0.5f + 0.5f * std::cos (phase);
-    const auto rimRadius = bodyRadius + fluteDepth * (1.0f - scallop * scallop);
-    const auto rimSlope = fluteDepth * 2.0f * scallop * 0.5f * static_cast<float> (fluteCount) * std::sin (phase);
+    if (p.radius > bodyRadius)
+        return { shadeSkirt (p, local, tangentX, tangentY), 1.0f };
 
-    if (p.radius > rimRadius)
+    if (p.radius > fluteStart)
+        return { shadeFlutes (p, local, tangentX, tangentY), 1.0f };
+
+    const auto turning = 0.9f + 0.2f * valueNoise (p.radius * 6.0, 3.5, 0x7au);
+
+    if (p.radius > capRadius + grooveWidth)
     {
-        // Skirt: a turned flange whose outer edge rolls off; the body shades it on the side away
-        // from the light.
-        const auto roll = smoothStep (46.0f, knobBodyRadius, p.radius);
-        const auto slope = -(0.15f + 2.4f * roll * roll);
-        const auto normal = normalFromSlopes (slope * p.radialX, slope * p.radialY);
-        const auto turning = 0.94f + 0.12f * valueNoise (p.radius * 4.0, 0.5, 0x51u);
-        const MetalSurface skirt { linearFromArgb (0xff3a3836) * turning, linearFromArgb (0xff9a9894), 0.35f, 0.0f };
-        auto colour = lightMetal (skirt, normal, tangentX, tangentY);
-
-        const auto away = std::max (0.0f, p.radialX * 0.587f + p.radialY * 0.809f);
-        const auto contact = std::exp (-(p.radius - rimRadius) / 2.2f);
-        colour = colour * (1.0f - 0.8f * contact * (0.35f + 0.65f * away));
-
-        const auto outline = smoothStep (48.8f, knobBodyRadius, p.radius);
-        colour = colour * (1.0f - 0.55f * outline);
-
-        const auto markAlong = p.radius * std::cos (local);
-        const auto markAcross = std::abs (p.radius * std::sin (local));
-        if (markAlong > 45.0f && markAcross < 1.3f)
-            colour = mixColours (colour, linearFromArgb (0xffd9d1bb) * (0.45f + 0.5f * normal.dot (keyLightDirection())), 0.9f);
-
-        return { colour, 1.0f };
+        // Top face of the body: dark anodised metal, spun.
+        const MetalSurface face { linearFromArgb (0xff2f2d2b) * turning, linearFromArgb (0xff8c8a86), 0.2f, 0.4f };
+        return { lightMetal (face, { 0.0f, 0.0f, 1.0f }, tangentX, tangentY), 1.0f };
     }
 
-    const auto insetFromRim = rimRadius - p.radius;
+    if (p.radius > capRadius)
+    {
+        const auto depth = std::sin (static_cast<float> (pi) * (p.radius - capRadius) / grooveWidth);
+        return { linearFromArgb (0xff131211) * (1.0f - 0.4f * depth), 1.0f };
+    }
+
     const auto pointerAlong = p.radius * std::cos (local);
     const auto pointerAcross = p.radius * std::sin (local);
     const auto clampedAlong = std::clamp (pointerAlong, pointerInner, pointerOuter);
@@ -151,46 +180,16 @@ ShadedSample shadeKnob (const KnobColours& colours, double pointerAngle, double 
 
     if (pointerDistance < pointerHalfWidth)
     {
-        // Engraved pointer filled with ivory paint: matte, a touch darker near its edges.
+        // Engraved line filled with ivory paint: matte, a touch darker along its edges.
         const auto edge = smoothStep (pointerHalfWidth - 0.9f, pointerHalfWidth, pointerDistance);
-        const auto paint = linearFromArgb (0xfff0e9d6);
-        return { paint * (0.92f - 0.3f * edge), 1.0f };
+        return { linearFromArgb (0xfff2ebd8) * (0.92f - 0.3f * edge), 1.0f };
     }
 
-    if (insetFromRim < bevelWidth)
-    {
-        // Rounded edge of the body's top face, following the scalloped outline.
-        const auto t = 1.0f - insetFromRim / bevelWidth;
-        const auto steepness = 2.2f * t * t;
-        auto edgeX = p.radialX - rimSlope / std::max (p.radius, 1.0f) * tangentX;
-        auto edgeY = p.radialY - rimSlope / std::max (p.radius, 1.0f) * tangentY;
-        const auto length = std::max (std::hypot (edgeX, edgeY), 1.0e-4f);
-        edgeX /= length;
-        edgeY /= length;
-        const auto normal = normalFromSlopes (-steepness * edgeX, -steepness * edgeY);
-        const MetalSurface bevel { linearFromArgb (0xff33322f), linearFromArgb (0xffd8d6d0), 0.9f, 0.0f };
-        return { lightMetal (bevel, normal, tangentX, tangentY), 1.0f };
-    }
-
-    const auto turning = 0.9f + 0.2f * valueNoise (p.radius * 6.0, 3.5, 0x7au);
-
-    if (p.radius > capRadius + grooveWidth)
-    {
-        // Top face of the body: dark anodised metal, spun.
-        const MetalSurface face { linearFromArgb (0xff2e2d2b) * turning, linearFromArgb (0xff8c8a86), 0.2f, 0.35f };
-        return { lightMetal (face, { 0.0f, 0.0f, 1.0f }, tangentX, tangentY), 1.0f };
-    }
-
-    if (p.radius > capRadius)
-    {
-        const auto depth = std::sin (static_cast<float> (pi) * (p.radius - capRadius) / grooveWidth);
-        return { linearFromArgb (0xff141312) * (1.0f - 0.4f * depth), 1.0f };
-    }
-
-    // Coloured insert, spun, very slightly domed.
-    const auto dome = -0.06f * p.radius / capRadius;
-    const auto normal = normalFromSlopes (dome * p.radialX, dome * p.radialY);
-    const MetalSurface cap { colours.capAlbedo * turning, colours.capSheen, 0.25f, colours.capSheenStrength };
+    // Coloured insert: spun, very slightly domed, its edge rounded over.
+    const auto edge = smoothStep (capRadius - capBevel, capRadius, p.radius);
+    const auto slope = -0.06f * p.radius / capRadius - 1.6f * edge * edge;
+    const auto normal = normalFromSlopes (slope * p.radialX, slope * p.radialY);
+    const MetalSurface cap { colours.capAlbedo * turning, colours.capSheen, 0.25f + 0.5f * edge, colours.capSheenStrength };
     return { lightMetal (cap, normal, tangentX, tangentY), 1.0f };
 }
 

@@ -150,7 +150,7 @@ float brushedGrain (float x, float y, std::uint32_t seed)
     const auto medium = valueNoise (x / 900.0, y / 7.0, seed + 1u);
     const auto broad = fractalNoise (x / 700.0, y / 500.0, 3, seed + 2u);
     const auto speck = latticeSigned (static_cast<int> (std::floor (x)), static_cast<int> (std::floor (y)), seed + 3u);
-    return 0.07f * (fine - 0.5f) + 0.06f * (medium - 0.5f) + 0.09f * (broad - 0.5f) + 0.018f * speck;
+    return 0.16f * (fine - 0.5f) + 0.1f * (medium - 0.5f) + 0.1f * (broad - 0.5f) + 0.02f * speck;
 }
 
 LinearColour lightSurface (LinearColour albedo, Vec3 normal, float gloss)
@@ -257,7 +257,7 @@ ShadedSample shadePanel (const PanelGeometry& geometry, double imageX, double im
 
     for (const auto& well : geometry.wells)
         if (! inRecess)
-            inRecess = recess (well, wellWall, linearFromArgb (0xff292724), 5.0f);
+            inRecess = recess (well, wellWall, linearFromArgb (0xff262421), 5.0f);
 
     for (const auto& pocket : geometry.pockets)
         if (! inRecess)

@@ -125,10 +125,10 @@ juce::Rectangle<float> vuBezelWindow() noexcept
                                    vuBezelHeight - 2 * vuBezelWindowInset);
 }
 
-juce::Image renderVuBezel()
+juce::Image renderVuBezelRegion (juce::Rectangle<int> region)
 {
-    juce::Image image (juce::Image::ARGB, vuBezelWidth, vuBezelHeight, true, juce::SoftwareImageType());
-    shadePixels (image, { 0, 0, vuBezelWidth, vuBezelHeight }, 3, shadeBezel);
+    juce::Image image (juce::Image::ARGB, region.getWidth(), region.getHeight(), true, juce::SoftwareImageType());
+    shadePixels (image, region, 3, shadeBezel);
     return image;
 }
 } // namespace artgen

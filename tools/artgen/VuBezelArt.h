@@ -16,5 +16,6 @@ constexpr float vuBezelSquash = 1.26f;
 
 juce::Rectangle<float> vuBezelWindow() noexcept;
 
-juce::Image renderVuBezel();
+// The part `region` of the bezel image.
+juce::Image renderVuBezelRegion (juce::Rectangle<int> region);
 } // namespace artgen

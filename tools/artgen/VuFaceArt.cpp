@@ -16,9 +16,14 @@ const juce::Colour redInk (0xffbd3428);
 constexpr float arcThickness = 3.0f;
 constexpr float redBandWidth = 15.0f;
 constexpr float majorTick = 22.0f, minorTick = 12.0f;
-constexpr float numeralRadius = vuScaleRadius + 45.0f;
-constexpr float numeralHeight = 29.0f;
+constexpr float numeralRadius = vuScaleRadius + 38.0f;
+constexpr float numeralHeight = 24.0f;
 constexpr std::array<float, 8> minorMarksDb { -15.0f, -9.0f, -8.0f, -6.0f, -0.5f, 0.5f, 1.5f, 2.5f };
+
+// The lower scale: modulation in percent of the level that reads 0, lighter and smaller.
+const juce::Colour percentInk (0xff6b5e42);
+constexpr float percentRadius = vuScaleRadius - 36.0f;
+constexpr float percentTick = 9.0f;
 
 juce::Point<float> pointAt (juce::Point<float> pivot, float angle, float radius)
 {
@@ -34,7 +39,7 @@ ShadedSample shadePaper (juce::Point<int> size, double x, double y)
     const auto gx = (fx - w * 0.5f) / (w * 0.62f);
     const auto gy = (fy - h * 1.05f) / (h * 1.15f);
     const auto glow = std::exp (-(gx * gx + gy * gy) * 1.1f);
-    auto brightness = 0.62f + 0.38f * glow;
+    auto brightness = 0.66f + 0.34f * glow;
 
     brightness *= 1.0f - 0.42f * std::exp (-fy / 6.0f) - 0.18f * std::exp (-fy / 28.0f);
     brightness *= 1.0f - 0.3f * std::exp (-fx / 5.0f) - 0.1f * std::exp (-fx / 24.0f);
@@ -43,7 +48,9 @@ ShadedSample shadePaper (juce::Point<int> size, double x, double y)
 
     const auto fibre = fractalNoise (x / 9.0, y / 9.0, 3, 0xf1u) - 0.5f;
     const auto speck = latticeSigned (static_cast<int> (x), static_cast<int> (y), 0xf2u);
-    const auto paper = linearFromArgb (0xfff4e8c8) * (brightness * (1.0f + 0.035f * fibre + 0.012f * speck));
+    // The lamp is warm: away from its centre the light turns amber.
+    const auto lamp = mixColours ({ 1.0f, 0.86f, 0.62f }, { 1.0f, 1.0f, 1.0f }, glow);
+    const auto paper = linearFromArgb (0xfff6eaca) * lamp * (brightness * (1.0f + 0.035f * fibre + 0.012f * speck));
     return { paper, 1.0f };
 }
 
@@ -82,14 +89,41 @@ void printScale (juce::Graphics& g, juce::Point<float> pivot)
         const auto angle = vuAngleForDb (db);
         g.setColour (db > 0.0f ? redInk : ink);
         drawTick (g, pivot, angle, majorTick, db == 0.0f ? 4.2f : 3.2f);
-        g.fillPath (makeScaleText (juce::String (std::abs (juce::roundToInt (db))), numeralHeight, 3.7f,
+        g.fillPath (makeScaleText (juce::String (std::abs (juce::roundToInt (db))), numeralHeight, 3.4f,
                                    pointAt (pivot, angle, numeralRadius)));
     }
 
+    // Signs just beyond both ends of the scale.
+    const auto signAngle = juce::degreesToRadians (58.0f);
     g.setColour (ink);
-    g.fillPath (makeScaleText ("-", 26.0f, 4.2f, pointAt (pivot, vuAngleForDb (-16.0f), vuScaleRadius - 40.0f)));
+    g.fillPath (makeScaleText ("-", 24.0f, 4.0f, pointAt (pivot, -signAngle, vuScaleRadius + 4.0f)));
     g.setColour (redInk);
-    g.fillPath (makeScaleText ("+", 26.0f, 4.2f, pointAt (pivot, vuAngleForDb (2.4f), vuScaleRadius - 40.0f)));
+    g.fillPath (makeScaleText ("+", 24.0f, 4.0f, pointAt (pivot, signAngle, vuScaleRadius + 4.0f)));
+}
+
+float percentAngle (float percent)
+{
+    return vuAngleForDb (20.0f * std::log10 (percent / 100.0f));
+}
+
+void printPercentScale (juce::Graphics& g, juce::Point<float> pivot)
+{
+    g.setColour (percentInk);
+    strokeArc (g, pivot, percentRadius - 1.0f, percentAngle (10.0f), percentAngle (100.0f), 2.0f);
+
+    for (int percent = 10; percent <= 100; percent += 10)
+    {
+        const auto angle = percentAngle (static_cast<float> (percent));
+        const auto major = percent % 20 == 0;
+        juce::Path tick;
+        tick.startNewSubPath (pointAt (pivot, angle, percentRadius));
+        tick.lineTo (pointAt (pivot, angle, percentRadius - (major ? percentTick : percentTick * 0.6f)));
+        g.strokePath (tick, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+
+        if (major)
+            g.fillPath (makeScaleText (juce::String (percent), 16.0f, 2.4f,
+                                       pointAt (pivot, angle, percentRadius - percentTick - 17.0f)));
+    }
 }
 
 void switchLampOff (juce::Image& image)
@@ -137,6 +171,7 @@ juce::Image renderVuFace (VuFaceLayout layout, bool lit)
     {
         juce::Graphics g (image);
         printScale (g, vuPivot (layout));
+        printPercentScale (g, vuPivot (layout));
     }
 
     if (! lit)
