@@ -72,6 +72,7 @@ MirovelChannelEditor::MirovelChannelEditor (MirovelChannelProcessor& processorTo
 
     tooltipLayer.setInterceptsMouseClicks (false, false);
     tooltipLayer.setAlwaysOnTop (true);
+    tooltipLayer.setAccessible (false);
     addAndMakeVisible (tooltipLayer);
 
     toolbar.onUiScale = [this] (int percent) { setUiScale (percent); };
