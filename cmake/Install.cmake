@@ -13,6 +13,15 @@ install(DIRECTORY "${MIROVEL_LV2_ARTEFACT}" DESTINATION "${MIROVEL_LV2_INSTALL_D
 install(PROGRAMS "$<TARGET_FILE:MirovelChannel_Standalone>" DESTINATION "${MIROVEL_APP_INSTALL_DIR}"
         RENAME "mirovel-channel")
 
+# The embedded fonts are under the SIL Open Font License, whose text goes with every copy.
+get_filename_component(MIROVEL_VST3_BUNDLE_NAME "${MIROVEL_VST3_ARTEFACT}" NAME)
+get_filename_component(MIROVEL_LV2_BUNDLE_NAME "${MIROVEL_LV2_ARTEFACT}" NAME)
+install(FILES "${MIROVEL_FONT_LICENCE}"
+        DESTINATION "${MIROVEL_VST3_INSTALL_DIR}/${MIROVEL_VST3_BUNDLE_NAME}/Contents/Resources/fonts")
+install(FILES "${MIROVEL_FONT_LICENCE}" DESTINATION "${MIROVEL_LV2_INSTALL_DIR}/${MIROVEL_LV2_BUNDLE_NAME}/fonts")
+get_filename_component(MIROVEL_APP_PREFIX "${MIROVEL_APP_INSTALL_DIR}" DIRECTORY)
+install(FILES "${MIROVEL_FONT_LICENCE}" DESTINATION "${MIROVEL_APP_PREFIX}/share/doc/mirovel-channel/fonts")
+
 install(CODE "message(STATUS \"Mirovel Channel installed:\")
 message(STATUS \"  VST3:       ${MIROVEL_VST3_INSTALL_DIR}/Mirovel Channel.vst3\")
 message(STATUS \"  LV2:        ${MIROVEL_LV2_INSTALL_DIR}/Mirovel Channel.lv2\")

@@ -15,6 +15,7 @@
 #include "dsp/MeterState.h"
 #include "dsp/StereoWidth.h"
 #include "dsp/StripPasses.h"
+#include "editor/FilmstripCache.h"
 #include "shell/AaxClientExtensions.h"
 #include "shell/BlockParameters.h"
 #include "shell/ConsoleVST3Extensions.h"
@@ -72,6 +73,10 @@ public:
     // state restore may write them on a host thread, hence atomics.
     std::atomic<bool> compactView { false };
     std::atomic<int> uiScalePct { 100 };
+
+    // One reference to the process-wide image cache for the processor's lifetime, so images
+    // decoded for one editor stay decoded for the next while the plug-in is loaded.
+    std::shared_ptr<FilmstripCacheImpl> filmstripCache { getFilmstripCache() };
 
     // The host gain-reduction meter; owned by the processor's parameter list.
     juce::AudioParameterFloat* compGrMeter = nullptr;
