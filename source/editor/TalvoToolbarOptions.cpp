@@ -1,0 +1,58 @@
+#include "editor/OptionsMenu.h"
+#include "editor/TalvoToolbar.h"
+#include "shell/MirovelChannelProcessor.h"
+
+juce::PopupMenu TalvoToolbar::createOptionsMenu()
+{
+    auto menu = OptionsMenu::build (OptionsMenu::readSettings (parameters, processor, uiScale));
+
+    // Sub-menus are shown with the look-and-feel of the menu that opens them.
+    menu.setLookAndFeel (&optionsButton.getLookAndFeel());
+    return menu;
+}
+
+void TalvoToolbar::showOptionsMenu()
+{
+    createOptionsMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&optionsButton),
+                                       makeOptionsMenuCallback (*this));
+}
+
+// The menu may close after the toolbar (and the editor) are gone: the callback then finds no
+// toolbar and does nothing.
+std::function<void (int)> TalvoToolbar::makeOptionsMenuCallback (TalvoToolbar& toolbar)
+{
+    return [safeToolbar = juce::Component::SafePointer<TalvoToolbar> (&toolbar)] (int itemId) {
+        if (auto* target = safeToolbar.getComponent())
+            target->handleOptionsMenuResult (itemId);
+    };
+}
+
+void TalvoToolbar::handleOptionsMenuResult (int itemId)
+{
+    // The editor owns the scale and updates uiScale itself.
+    if (const auto percent = OptionsMenu::scaleForItem (itemId); percent > 0)
+    {
+        if (onUiScale)
+            onUiScale (percent);
+
+        return;
+    }
+
+    if (const auto* group = OptionsMenu::findChoiceGroup (itemId))
+        setChoiceParameter (group->paramID, itemId - group->firstItemId);
+}
+
+void TalvoToolbar::setChoiceParameter (const juce::String& paramID, int index)
+{
+    auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameters.getParameter (paramID));
+
+    if (choice == nullptr)
+        return;
+
+    const auto& range = choice->getNormalisableRange();
+    const auto value = range.convertTo0to1 (range.snapToLegalValue (static_cast<float> (index)));
+
+    choice->beginChangeGesture();
+    choice->setValueNotifyingHost (value);
+    choice->endChangeGesture();
+}

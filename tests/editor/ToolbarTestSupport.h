@@ -1,0 +1,119 @@
+#pragma once
+
+#include "editor/TalvoToolbar.h"
+#include "support/ProcessorHarness.h"
+
+#include <ostream>
+#include <vector>
+
+// The toolbar with its children and preset state opened to the tests.
+struct InspectableToolbar : TalvoToolbar
+{
+    using TalvoToolbar::TalvoToolbar;
+
+    using TalvoToolbar::advancedButton;
+    using TalvoToolbar::autoButton;
+    using TalvoToolbar::cancelButton;
+    using TalvoToolbar::channelDownButton;
+    using TalvoToolbar::channelLabel;
+    using TalvoToolbar::channelUpButton;
+    using TalvoToolbar::currentIndex;
+    using TalvoToolbar::currentName;
+    using TalvoToolbar::menuIdToIndex;
+    using TalvoToolbar::nameEditor;
+    using TalvoToolbar::namingMode;
+    using TalvoToolbar::okButton;
+    using TalvoToolbar::optionsButton;
+    using TalvoToolbar::presetButton;
+    using TalvoToolbar::presetNextButton;
+    using TalvoToolbar::presetPrevButton;
+    using TalvoToolbar::presets;
+    using TalvoToolbar::randomButton;
+    using TalvoToolbar::resetButton;
+    using TalvoToolbar::saveAsButton;
+    using TalvoToolbar::saveButton;
+};
+
+// A processor as a host prepares it (mono or stereo) and a toolbar on it at the design size.
+struct ToolbarRig
+{
+    explicit ToolbarRig (int channels = 1) : harness (channels)
+    {
+        harness.prepare (48000.0, 512);
+        toolbar = std::make_unique<InspectableToolbar> (harness.processor.apvts, harness.processor,
+                                                        harness.processor.meterState);
+        toolbar->setSize (1314, 68);
+    }
+
+    int indexOf (const char* paramID) const
+    {
+        return harness.processor.apvts.getParameter (paramID)->getParameterIndex();
+    }
+
+    ProcessorHarness harness;
+    std::unique_ptr<InspectableToolbar> toolbar;
+};
+
+// What a host sees of the editor's parameter writes: gesture starts and ends and value changes,
+// in order, on every parameter of the processor.
+class ParameterEventRecorder : private juce::AudioProcessorParameter::Listener
+{
+public:
+    enum class Kind
+    {
+        begin,
+        value,
+        end
+    };
+
+    struct Event
+    {
+        int index;
+        Kind kind;
+        float value;
+
+        bool operator== (const Event& other) const
+        {
+            return index == other.index && kind == other.kind && value == other.value;
+        }
+    };
+
+    explicit ParameterEventRecorder (juce::AudioProcessor& processorToWatch) : processor (processorToWatch)
+    {
+        for (auto* parameter : processor.getParameters())
+            parameter->addListener (this);
+    }
+
+    ~ParameterEventRecorder() override
+    {
+        for (auto* parameter : processor.getParameters())
+            parameter->removeListener (this);
+    }
+
+    // One write as the editor must make it: begin, the value, end.
+    static std::vector<Event> gesture (int index, float normalisedValue)
+    {
+        return { { index, Kind::begin, 0.0f }, { index, Kind::value, normalisedValue }, { index, Kind::end, 0.0f } };
+    }
+
+    std::vector<Event> events;
+
+private:
+    void parameterValueChanged (int index, float newValue) override
+    {
+        events.push_back ({ index, Kind::value, newValue });
+    }
+
+    void parameterGestureChanged (int index, bool starting) override
+    {
+        events.push_back ({ index, starting ? Kind::begin : Kind::end, 0.0f });
+    }
+
+    juce::AudioProcessor& processor;
+};
+
+inline void PrintTo (const ParameterEventRecorder::Event& e, std::ostream* os)
+{
+    const char* kinds[] = { "begin", "value", "end" };
+    *os << "{" << e.index << " " << kinds[static_cast<int> (e.kind)] << " " << e.value << "}";
+}
