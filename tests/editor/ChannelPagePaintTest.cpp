@@ -175,8 +175,8 @@ TEST (ChannelPagePaint, EmblemRingTextStartsAtTheTopAndRunsClockwise)
     PageRig rig (1);
     auto& page = *rig.page;
     constexpr float scale = 3.0f;
-    juce::Image image (juce::Image::ARGB, juce::roundToInt (page.getWidth() * scale),
-                       juce::roundToInt (page.getHeight() * scale), true, juce::SoftwareImageType());
+    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) page.getWidth() * scale),
+                       juce::roundToInt ((float) page.getHeight() * scale), true, juce::SoftwareImageType());
     {
         juce::Graphics g (image);
         g.addTransform (juce::AffineTransform::scale (scale));
