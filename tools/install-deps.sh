@@ -10,6 +10,7 @@ packages=(
     libxrender-dev libgl1-mesa-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev
+    xvfb xauth fonts-dejavu-core   # the window tests: a virtual X screen for the editor and the Standalone
 )
 
 sudo=""

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include "EditorAreas.h"
+#include "HostedVst3.h"
+#include "PixelStats.h"
+#include "Screenshots.h"
+#include "XScreen.h"
+
+#include <malloc.h>
+
+// The built VST3 in a host's window on a virtual screen. A JUCE-hosted VST3 editor is a foreign X
+// window embedded in the host's, so what it drew is read back from the screen, not from a
+// component snapshot.
+
+namespace
+{
+const juce::Point<int> hostWindowPlace { 40, 40 };
+
+struct Shot
+{
+    int scalePercent;
+    bool compact;
+    bool stereo;
+    const char* name;
+};
+
+std::string shotName (const ::testing::TestParamInfo<Shot>& info)
+{
+    return juce::String (info.param.name).replaceCharacter ('-', '_').toStdString();
+}
+
+// An area counts as drawn with at least this many distinct colours and this spread of brightness
+// (standard deviation, 0-255); a window that never painted, or a part filled with one colour,
+// falls below both.
+constexpr int drawnColours = 12;
+constexpr float drawnSpread = 6.0f;
+
+// Silence and a -6 dBFS sine must leave the meters visibly apart: a mean channel difference of a
+// few levels over the whole meter.
+constexpr float movedDifference = 2.0f;
+
+void expectDrawn (const juce::Image& shot, const EditorAreas::Area& part, float scale)
+{
+    const auto stats = measurePixels (shot, EditorAreas::toPixels (part.bounds, scale));
+    EXPECT_GE (stats.distinctColours, drawnColours) << part.name << " looks blank";
+    EXPECT_GT (stats.lumaSpread, drawnSpread) << part.name << " looks blank";
+}
+
+void expectMoved (const juce::Image& silent, const juce::Image& sine, const juce::String& name,
+                  juce::Rectangle<int> designArea, float scale)
+{
+    EXPECT_GT (meanDifference (silent, sine, EditorAreas::toPixels (designArea, scale)), movedDifference)
+        << name << " shows the same with silence and with a sine";
+}
+} // namespace
+
+class Vst3EditorWindow : public ::testing::TestWithParam<Shot>
+{
+};
+
+TEST_P (Vst3EditorWindow, ShowsTheDesignedPageWithMetersThatFollowTheAudio)
+{
+    const auto& shot = GetParam();
+    const auto scale = static_cast<float> (shot.scalePercent) / 100.0f;
+
+    XScreen screen;
+    ASSERT_TRUE (screen.isOpen()) << "no X display: run under xvfb-run";
+
+    HostedVst3 host;
+    ASSERT_TRUE (host.isLoaded());
+    ASSERT_TRUE (host.useLayout (shot.stereo));
+    ASSERT_TRUE (host.restoreEditorSettings (shot.compact, shot.scalePercent));
+    host.prepare();
+
+    HostWindow window (host.plugin(), hostWindowPlace);
+    ASSERT_TRUE (window.hasEditor());
+
+    host.runAudioAndMessages (0.0f, 0.7);
+    const auto area = window.getEditorScreenBounds();
+    const auto silent = screen.capture (area);
+    saveScreenshot (silent, juce::String (shot.name) + "-silent");
+
+    host.runAudioAndMessages (minusSixDbfs(), 1.0);
+    ASSERT_EQ (window.getEditorScreenBounds(), area);
+    const auto sine = screen.capture (area);
+    const auto file = saveScreenshot (sine, shot.name);
+    SCOPED_TRACE (file.getFullPathName().toStdString());
+
+    // The restored session state chose the scale and the layout.
+    const auto designHeight = shot.compact ? EditorAreas::compactHeight : EditorAreas::fullHeight;
+    ASSERT_EQ (area.getWidth(), juce::roundToInt (EditorAreas::designWidth * scale));
+    ASSERT_EQ (area.getHeight(), juce::roundToInt (designHeight * scale));
+    ASSERT_EQ (sine.getBounds(), area.withZeroOrigin());
+
+    for (const auto& part : EditorAreas::drawnParts (shot.compact, shot.stereo))
+        expectDrawn (sine, part, scale);
+
+    expectMoved (silent, sine, "VU window", EditorAreas::vuWindow (shot.compact, shot.stereo), scale);
+
+    if (! shot.compact)
+    {
+        expectMoved (silent, sine, "IN meter", EditorAreas::inputMeter(), scale);
+        expectMoved (silent, sine, "OUT meter", EditorAreas::outputMeter(), scale);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Shots, Vst3EditorWindow,
+                          ::testing::Values (Shot { 100, false, false, "vst3-100-full-mono" },
+                                             Shot { 150, true, true, "vst3-150-compact-stereo" },
+                                             Shot { 200, false, true, "vst3-200-full-stereo" }),
+                          shotName);
+
+namespace
+{
+int countEntries (const char* folder)
+{
+    return juce::File (folder).getNumberOfChildFiles (juce::File::findFilesAndDirectories);
+}
+
+// Heap bytes in use, in every arena and in mapped blocks: the plug-in allocates from the same heap.
+size_t heapInUse()
+{
+    const auto info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+struct ProcessResources
+{
+    size_t heapBytes;
+    int xWindows, fileDescriptors, threads;
+};
+
+ProcessResources measureResources (const XScreen& screen)
+{
+    return { heapInUse(), screen.countWindows(), countEntries ("/proc/self/fd"), countEntries ("/proc/self/task") };
+}
+} // namespace
+
+TEST (Vst3EditorLifetime, OpeningAndClosingTheEditorTwentyTimesLeavesNothingBehind)
+{
+    XScreen screen;
+    ASSERT_TRUE (screen.isOpen()) << "no X display: run under xvfb-run";
+
+    HostedVst3 host;
+    ASSERT_TRUE (host.isLoaded());
+    ASSERT_TRUE (host.useLayout (true));
+    host.prepare();
+
+    size_t heapWhileOpen = 0;
+    const auto openAndClose = [&] {
+        {
+            HostWindow window (host.plugin(), hostWindowPlace);
+            ASSERT_TRUE (window.hasEditor());
+            host.runAudioAndMessages (minusSixDbfs(), 0.1);
+            heapWhileOpen = heapInUse();
+        }
+        // Let the X server and both message loops finish with the closed windows.
+        host.runAudioAndMessages (minusSixDbfs(), 0.05);
+    };
+
+    // The first editor fills what the process keeps for the next one (decoded images, fonts).
+    openAndClose();
+    const auto before = measureResources (screen);
+    const auto editorFootprint = heapWhileOpen > before.heapBytes ? heapWhileOpen - before.heapBytes : 0;
+
+    for (int opening = 0; opening < 20; ++opening)
+    {
+        SCOPED_TRACE (opening);
+        openAndClose();
+    }
+
+    const auto after = measureResources (screen);
+    EXPECT_EQ (after.xWindows, before.xWindows);
+    EXPECT_EQ (after.fileDescriptors, before.fileDescriptors);
+    EXPECT_EQ (after.threads, before.threads);
+
+    // An editor left behind on each of the 20 openings would keep 20 footprints; allow less than
+    // half of one for the heap's own bookkeeping.
+    const auto growth = after.heapBytes > before.heapBytes ? after.heapBytes - before.heapBytes : 0;
+    EXPECT_GT (editorFootprint, 0u);
+    EXPECT_LT (growth, editorFootprint / 2) << "heap grew by " << growth << " bytes; one open editor holds "
+                                            << editorFootprint;
+}
