@@ -1,5 +1,6 @@
 #include "shell/MirovelChannelProcessor.h"
 
+#include "editor/MirovelChannelEditor.h"
 #include "shell/ParameterIds.h"
 #include "shell/ParameterLayout.h"
 #include "shell/SessionState.h"
@@ -41,7 +42,7 @@ juce::AudioProcessorParameter* MirovelChannelProcessor::getBypassParameter() con
 
 juce::AudioProcessorEditor* MirovelChannelProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new MirovelChannelEditor (*this);
 }
 
 bool MirovelChannelProcessor::hasEditor() const { return true; }

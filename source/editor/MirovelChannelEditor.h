@@ -1,0 +1,94 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "editor/ChannelPage.h"
+#include "editor/ConsoleLookAndFeel.h"
+#include "editor/TalvoToolbar.h"
+
+#include <atomic>
+
+class MirovelChannelProcessor;
+
+// The plug-in window: the toolbar along the top and the channel page below it, laid out in a
+// fixed design space of 1524 x 680 (1524 x 404 compact) and scaled as a whole to 100-200 %. The
+// host cannot resize it. A 33 ms timer moves the meter state's readings into the page's meters
+// and VU and keeps the stereo-only controls, the AMOUNT caption and the channel label current.
+// Message thread only.
+class MirovelChannelEditor : public juce::AudioProcessorEditor,
+                             public juce::Timer
+{
+public:
+    static constexpr int designWidth = 1524;
+    static constexpr int fullHeight = 680;
+    static constexpr int compactHeight = 404;
+    static constexpr int headerHeight = 68;
+    static constexpr int minScalePercent = 100;
+    static constexpr int maxScalePercent = 200;
+    static constexpr int timerIntervalMs = 33;
+
+    explicit MirovelChannelEditor (MirovelChannelProcessor& processor);
+    ~MirovelChannelEditor() override;
+
+    // Clamps the scale to 100-200 %, stores it in the processor and the toolbar, and resizes the
+    // window in place.
+    void setUiScale (int percent);
+
+    // Switches between the full and the compact layout and stores the choice in the processor.
+    void setCompact (bool shouldBeCompact);
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void timerCallback() override;
+
+    // The window size for a scale and layout, each side rounded to the nearest pixel.
+    static juce::Point<int> windowSizeFor (int percent, bool compact) noexcept;
+
+    int getScalePercent() const noexcept { return scalePercent; }
+    bool isCompact() const noexcept { return compactLayout; }
+    TalvoToolbar& getToolbar() noexcept { return toolbar; }
+    ChannelPage& getPage() noexcept { return page; }
+    juce::Rectangle<int> getHeaderArea() const noexcept { return headerArea; }
+    juce::Rectangle<int> getPageArea() const noexcept { return pageArea; }
+
+private:
+    // The tree's atomic values of the parameters the timer reads on every tick.
+    struct TimerSources
+    {
+        explicit TimerSources (juce::AudioProcessorValueTreeState& tree);
+
+        const std::atomic<float>* vuCalibration;
+        const std::atomic<float>* vuSource;
+        const std::atomic<float>* compLink;
+        const std::atomic<float>* bypass;
+        const std::atomic<float>* bloomMode;
+        const std::atomic<float>* bloomEngine;
+        const std::atomic<float>* analogChannel;
+    };
+
+    void updateMeters (bool stereo, bool linked);
+    void updateVu (bool stereo);
+    void updateStereoControls (bool stereo);
+    void updateBloomCaption();
+    void updateChannelLabel();
+
+    int scalePercent = 100;
+    bool compactLayout = false;
+    // Named apart from the base class's `processor`, which it would otherwise hide.
+    MirovelChannelProcessor& channelProcessor;
+    ConsoleLookAndFeel lookAndFeel;
+    TalvoToolbar toolbar;
+    ChannelPage page;
+    juce::Image panelImage;
+    juce::Image compactPanelImage;
+    juce::Rectangle<int> headerArea;
+    juce::Rectangle<int> pageArea;
+
+    TimerSources sources;
+
+    // Shows the toolbar's tooltips; a child of the window, above everything in it.
+    juce::TooltipWindow tooltipWindow { this };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MirovelChannelEditor)
+};

@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include "ChannelPageTestSupport.h"
+#include "MeterTestSupport.h"
+#include "MirovelChannelEditorTestSupport.h"
+#include "editor/ToolbarIconButtons.h"
+
+namespace
+{
+using Bounds = juce::Rectangle<int>;
+
+void expectNear (juce::Rectangle<float> actual, juce::Rectangle<float> expected)
+{
+    EXPECT_NEAR (actual.getX(), expected.getX(), 0.01f) << actual.toString();
+    EXPECT_NEAR (actual.getY(), expected.getY(), 0.01f) << actual.toString();
+    EXPECT_NEAR (actual.getWidth(), expected.getWidth(), 0.01f) << actual.toString();
+    EXPECT_NEAR (actual.getHeight(), expected.getHeight(), 0.01f) << actual.toString();
+}
+
+struct SizeCase
+{
+    int storedScale;
+    bool compact;
+    int width, height;
+    int scale;
+};
+
+class EditorOpeningSize : public ::testing::TestWithParam<SizeCase>
+{
+};
+
+// The window opens at the stored scale and layout; a stored scale outside 100-200 % is clamped
+// for the window but left as it is in the processor until the user picks one.
+TEST_P (EditorOpeningSize, FollowsTheStoredScaleAndLayout)
+{
+    const auto c = GetParam();
+    EditorRig rig (1, c.storedScale, c.compact);
+    auto& editor = *rig.editor;
+
+    EXPECT_EQ (editor.getWidth(), c.width);
+    EXPECT_EQ (editor.getHeight(), c.height);
+    EXPECT_EQ (editor.getScalePercent(), c.scale);
+    EXPECT_EQ (editor.getToolbar().uiScale, c.scale);
+    EXPECT_EQ (editor.isCompact(), c.compact);
+    EXPECT_EQ (rig.page().compactLayout, c.compact);
+    EXPECT_EQ (rig.harness.processor.uiScalePct.load(), c.storedScale);
+    EXPECT_FALSE (editor.isResizable());
+}
+
+INSTANTIATE_TEST_SUITE_P (SizeTable, EditorOpeningSize,
+                          ::testing::Values (SizeCase { 100, false, 1524, 680, 100 },
+                                             SizeCase { 150, true, 2286, 606, 150 },
+                                             SizeCase { 110, false, 1676, 748, 110 }, // 1676.4 rounds down
+                                             SizeCase { 110, true, 1676, 444, 110 },
+                                             SizeCase { 200, false, 3048, 1360, 200 },
+                                             SizeCase { 250, false, 3048, 1360, 200 },
+                                             SizeCase { 50, false, 1524, 680, 100 }));
+
+TEST (EditorScale, SetUiScaleResizesInPlaceAndWritesTheScaleBack)
+{
+    EditorRig rig;
+    auto& editor = *rig.editor;
+    editor.setTopLeftPosition (30, 40);
+
+    editor.setUiScale (175);
+
+    EXPECT_EQ (editor.getBounds(), Bounds (30, 40, 2667, 1190));
+    EXPECT_EQ (rig.harness.processor.uiScalePct.load(), 175);
+    EXPECT_EQ (editor.getToolbar().uiScale, 175);
+
+    // The children keep their design bounds; one transform scales both.
+    EXPECT_EQ (editor.getToolbar().getBounds(), Bounds (210, 0, 1314, 68));
+    EXPECT_EQ (rig.page().getBounds(), Bounds (0, 68, 1524, 612));
+    expectNear (editor.getLocalArea (&rig.page(), rig.page().getLocalBounds().toFloat()), { 0.0f, 119.0f, 2667.0f, 1071.0f });
+    expectNear (editor.getLocalArea (&editor.getToolbar(), editor.getToolbar().getLocalBounds().toFloat()),
+                { 367.5f, 0.0f, 2299.5f, 119.0f });
+
+    for (const auto& [request, applied] : { std::pair { 250, 200 }, { 99, 100 }, { -5, 100 }, { 201, 200 } })
+    {
+        editor.setUiScale (request);
+        EXPECT_EQ (editor.getScalePercent(), applied) << request;
+        EXPECT_EQ (rig.harness.processor.uiScalePct.load(), applied) << request;
+        EXPECT_EQ (editor.getWidth(), MirovelChannelEditor::windowSizeFor (applied, false).x);
+    }
+}
+
+TEST (EditorScale, TheOptionsMenuChoiceReachesTheWindow)
+{
+    EditorRig rig;
+    ASSERT_TRUE (rig.editor->getToolbar().onUiScale != nullptr);
+
+    rig.editor->getToolbar().onUiScale (150);
+
+    EXPECT_EQ (rig.editor->getWidth(), 2286);
+    EXPECT_EQ (rig.editor->getHeight(), 1020);
+}
+
+TEST (EditorCompact, TheAdvancedButtonTogglesTheLayoutAtTheCurrentScale)
+{
+    EditorRig rig (1, 125, false);
+    auto& editor = *rig.editor;
+    auto* advanced = findChild<AdvancedButton> (editor.getToolbar());
+    ASSERT_NE (advanced, nullptr);
+    EXPECT_EQ (editor.getBounds(), Bounds (0, 0, 1905, 850));
+    EXPECT_FALSE (advanced->active);
+
+    editor.getToolbar().onAdvancedToggle();
+
+    EXPECT_EQ (editor.getBounds(), Bounds (0, 0, 1905, 505));
+    EXPECT_TRUE (editor.isCompact());
+    EXPECT_TRUE (rig.harness.processor.compactView.load());
+    EXPECT_EQ (rig.harness.processor.uiScalePct.load(), 125);
+    EXPECT_TRUE (advanced->active);
+    EXPECT_TRUE (rig.page().compactLayout);
+    EXPECT_EQ (rig.page().getBounds(), Bounds (0, 68, 1524, 336));
+    EXPECT_EQ (editor.getPageArea(), Bounds (0, 68, 1524, 336));
+    EXPECT_FALSE (rig.page().eqCurve.isVisible());
+
+    editor.getToolbar().onAdvancedToggle();
+
+    EXPECT_EQ (editor.getBounds(), Bounds (0, 0, 1905, 850));
+    EXPECT_FALSE (rig.harness.processor.compactView.load());
+    EXPECT_FALSE (advanced->active);
+    EXPECT_EQ (rig.page().getBounds(), Bounds (0, 68, 1524, 612));
+    EXPECT_TRUE (rig.page().eqCurve.isVisible());
+}
+
+TEST (EditorCompact, TheCurrentLayoutAgainChangesNothing)
+{
+    EditorRig rig (1, 100, true);
+    rig.harness.processor.uiScalePct = 180; // as if a host restored another scale since
+
+    rig.editor->setCompact (true);
+
+    EXPECT_EQ (rig.editor->getBounds(), Bounds (0, 0, 1524, 404));
+    EXPECT_EQ (rig.harness.processor.uiScalePct.load(), 180);
+}
+
+// Opened from a session saved in compact view, the page was switched before it had a size; it
+// must still come out laid out at its compact size.
+TEST (EditorCompact, AnEditorOpenedCompactLaysThePageOut)
+{
+    EditorRig rig (2, 150, true);
+    auto& p = rig.page();
+
+    EXPECT_EQ (p.getBounds(), Bounds (0, 68, 1524, 336));
+    EXPECT_EQ (p.bottomPanel, Bounds (48, 30, 1428, 276));
+    EXPECT_EQ (p.inputGain->getBounds(), Bounds (156, 99, 86, 86));
+}
+
+TEST (EditorState, ScaleAndLayoutSurviveTheSessionRoundTrip)
+{
+    juce::MemoryBlock saved;
+    {
+        EditorRig rig;
+        rig.editor->setUiScale (175);
+        rig.editor->setCompact (true);
+        rig.editor.reset();
+        rig.harness.processor.getStateInformation (saved);
+    }
+
+    ProcessorHarness restored (1);
+    restored.processor.setStateInformation (saved.getData(), (int)saved.getSize());
+    EXPECT_EQ (restored.processor.uiScalePct.load(), 175);
+    EXPECT_TRUE (restored.processor.compactView.load());
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (restored.processor.createEditorIfNeeded());
+    auto* channelEditor = dynamic_cast<MirovelChannelEditor*> (editor.get());
+    ASSERT_NE (channelEditor, nullptr);
+    EXPECT_EQ (channelEditor->getBounds(), Bounds (0, 0, 2667, 707));
+    EXPECT_TRUE (channelEditor->isCompact());
+}
+
+TEST (EditorShell, TheProcessorOpensThisEditor)
+{
+    ProcessorHarness harness (2);
+    EXPECT_TRUE (harness.processor.hasEditor());
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (harness.processor.createEditorIfNeeded());
+
+    EXPECT_NE (dynamic_cast<MirovelChannelEditor*> (editor.get()), nullptr);
+    EXPECT_EQ (harness.processor.getActiveEditor(), editor.get());
+}
+
+TEST (EditorShell, OwnsATooltipWindowAboveItsChildren)
+{
+    EditorRig rig;
+    auto* tooltips = findChild<juce::TooltipWindow> (*rig.editor);
+
+    ASSERT_NE (tooltips, nullptr);
+    EXPECT_TRUE (tooltips->isAlwaysOnTop());
+    EXPECT_EQ (&tooltips->getLookAndFeel(), &rig.editor->getLookAndFeel());
+}
+
+TEST (EditorShell, DrawsWithItsOwnLookAndFeelAndReleasesIt)
+{
+    EditorRig rig;
+    auto& lookAndFeel = rig.editor->getLookAndFeel();
+
+    EXPECT_NE (dynamic_cast<ConsoleLookAndFeel*> (&lookAndFeel), nullptr);
+    EXPECT_NE (&lookAndFeel, &juce::LookAndFeel::getDefaultLookAndFeel());
+    EXPECT_EQ (&rig.page().inputGain->slider.getLookAndFeel(), &lookAndFeel);
+
+    // Opening and closing repeatedly leaves the processor without an editor and in one piece.
+    for (int i = 0; i < 5; ++i)
+    {
+        rig.editor.reset();
+        rig.open();
+        rig.tick();
+    }
+}
+
+TEST (EditorPaint, HeaderRuleAndMakerNameAtEveryScale)
+{
+    for (const auto scale : { 100, 150, 200 })
+    {
+        EditorRig rig (1, scale);
+        const auto image = renderComponent (*rig.editor);
+        const auto f = (float)scale / 100.0f;
+        const auto at = [&image, f] (float x, float y) { return image.getPixelAt (juce::roundToInt (x * f), juce::roundToInt (y * f)); };
+        SCOPED_TRACE (scale);
+
+        EXPECT_EQ (at (4.0f, 4.0f), juce::Colour (0xff181a1f));
+        EXPECT_EQ (at (4.0f, 68.2f), juce::Colour (0xff2a2d34));
+
+        // The maker name is green text in the header's free left part.
+        int green = 0;
+
+        for (int y = juce::roundToInt (20 * f); y < juce::roundToInt (48 * f); ++y)
+            for (int x = juce::roundToInt (16 * f); x < juce::roundToInt (206 * f); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                green += (c.getGreen() > c.getRed() + 40 && c.getGreen() > c.getBlue() + 20) ? 1 : 0;
+            }
+
+        EXPECT_GT (green, (int)(150 * f * f));
+    }
+}
+
+TEST (EditorPaint, TheBackgroundArtFillsThePageOnlyBelowTheHeader)
+{
+    for (const auto compact : { false, true })
+    {
+        EditorRig rig (1, 100, compact);
+        const auto image = renderComponent (*rig.editor);
+
+        // Left of the panels the window shows the artwork, not the bare window colour.
+        int bare = 0, samples = 0;
+
+        for (int y = 80; y < image.getHeight() - 4; y += 7)
+        {
+            ++samples;
+            bare += image.getPixelAt (20, y) == juce::Colour (0xff101114) ? 1 : 0;
+        }
+
+        EXPECT_LT (bare, samples / 4) << "compact " << compact;
+    }
+}
+} // namespace

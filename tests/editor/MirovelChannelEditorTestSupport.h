@@ -1,0 +1,44 @@
+#pragma once
+
+#include "editor/MirovelChannelEditor.h"
+#include "support/ProcessorHarness.h"
+
+#include <memory>
+
+// A processor prepared as a host prepares it, with the editor settings a session restored, and
+// its editor.
+struct EditorRig
+{
+    explicit EditorRig (int channels = 1, int storedScale = 100, bool storedCompact = false) : harness (channels)
+    {
+        harness.prepare (48000.0, 512);
+        harness.processor.uiScalePct = storedScale;
+        harness.processor.compactView = storedCompact;
+        open();
+    }
+
+    void open() { editor = std::make_unique<MirovelChannelEditor> (harness.processor); }
+
+    MeterState& meters() { return *harness.processor.meterState; }
+    ChannelPage& page() { return editor->getPage(); }
+
+    void tick (int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+            editor->timerCallback();
+    }
+
+    ProcessorHarness harness;
+    std::unique_ptr<MirovelChannelEditor> editor;
+};
+
+// The first child of `parent` of type T, or null.
+template <typename T>
+T* findChild (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+        if (auto* found = dynamic_cast<T*> (child))
+            return found;
+
+    return nullptr;
+}

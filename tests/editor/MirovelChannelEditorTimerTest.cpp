@@ -1,0 +1,333 @@
+#include <gtest/gtest.h>
+
+#include "ControlTestTools.h"
+#include "MirovelChannelEditorTestSupport.h"
+#include "ToolbarTestSupport.h"
+
+#include <cmath>
+
+namespace
+{
+void setChannels (EditorRig& rig, int channels)
+{
+    rig.meters().numChannels.store (channels);
+}
+
+juce::String channelLabelText (MirovelChannelEditor& editor)
+{
+    auto* label = findChild<juce::Label> (editor.getToolbar());
+    return label != nullptr ? label->getText() : juce::String ("<no label>");
+}
+
+TEST (EditorTimer, VuCalibrationSetsTheReferenceLevel)
+{
+    EditorRig rig;
+
+    for (const auto& [choice, reference] : { std::pair { 1, -20.0f }, { 2, -14.0f }, { 0, -18.0f } })
+    {
+        rig.harness.set ("vuCalibration", (float)choice);
+        rig.tick();
+        EXPECT_EQ (rig.page().vuMeter->getReferenceDb(), reference) << choice;
+    }
+}
+
+// The VU reads RMS levels in dBFS with a floor of -60, and the gain reduction as it is.
+TEST (EditorTimer, VuTargetsFollowTheSourceInDecibels)
+{
+    struct Case
+    {
+        int source;
+        float rms;
+        float expectedDb;
+    };
+
+    const Case cases[] = {
+        { 0, 0.0f, -60.0f },
+        { 0, -0.5f, -60.0f },
+        { 0, 1.0f, 0.0f },
+        { 0, 0.1f, -20.0f },
+        { 0, 1.0e-4f, -60.0f },
+        { 0, std::nanf (""), -60.0f },
+        { 1, 0.5f, -6.0206f },
+        { 1, 0.0f, -60.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        EditorRig rig;
+        rig.harness.set ("vuSource", (float)c.source);
+        auto& meters = rig.meters();
+        // The other source reads something else, so a mix-up shows.
+        meters.inRms.store (c.source == 0 ? c.rms : 0.25f);
+        meters.outRms.store (c.source == 1 ? c.rms : 0.25f);
+
+        rig.tick();
+
+        auto& vu = *rig.page().vuMeter;
+        EXPECT_EQ (vu.getSource(), c.source);
+        EXPECT_NEAR (vu.getTargetDb (0), c.expectedDb, 1e-3f) << c.source << " " << c.rms;
+        EXPECT_NEAR (vu.getTargetDb (1), c.expectedDb, 1e-3f);
+        // The needle starts at rest and moves 30 % of the way on the first tick.
+        EXPECT_NEAR (vu.getNeedleDb (0), -60.0f + 0.3f * (c.expectedDb + 60.0f), 1e-3f);
+    }
+}
+
+TEST (EditorTimer, GainReductionReachesTheVuUnconverted)
+{
+    EditorRig rig (2);
+    rig.harness.set ("vuSource", 2.0f);
+    setChannels (rig, 1);
+    rig.meters().grDb.store (5.5f);
+    rig.tick();
+
+    EXPECT_EQ (rig.page().vuMeter->getTargetDb (0), 5.5f);
+    EXPECT_EQ (rig.page().vuMeter->getTargetDb (1), 5.5f);
+
+    setChannels (rig, 2);
+    rig.meters().grPair.store (3.0f, 7.25f);
+    rig.tick();
+
+    EXPECT_TRUE (rig.page().vuMeter->isStereo());
+    EXPECT_EQ (rig.page().vuMeter->getTargetDb (0), 3.0f);
+    EXPECT_EQ (rig.page().vuMeter->getTargetDb (1), 7.25f);
+}
+
+TEST (EditorTimer, StereoVuReadsEachChannelOfThePair)
+{
+    EditorRig rig (2);
+    rig.meters().inRmsPair.store (1.0f, 0.1f);
+    rig.meters().inRms.store (0.5f); // the mono value must not be used in stereo
+    rig.tick();
+
+    EXPECT_NEAR (rig.page().vuMeter->getTargetDb (0), 0.0f, 1e-4f);
+    EXPECT_NEAR (rig.page().vuMeter->getTargetDb (1), -20.0f, 1e-4f);
+}
+
+TEST (EditorTimer, BypassDimsTheVu)
+{
+    EditorRig rig;
+    rig.tick();
+    EXPECT_TRUE (rig.page().vuMeter->isLit());
+
+    rig.harness.set ("bypass", 1.0f);
+    rig.tick();
+    EXPECT_FALSE (rig.page().vuMeter->isLit());
+}
+
+TEST (EditorTimer, BarMetersTakeThePairsInStereoAndTheMonoValuesInMono)
+{
+    EditorRig rig (2);
+    auto& meters = rig.meters();
+    meters.inPeakPair.store (0.5f, 0.25f);
+    meters.outPeakPair.store (0.125f, 1.0f);
+    meters.inPeak.store (0.9f);
+    rig.tick();
+
+    const auto& in = rig.page().inputMeter.getBallistics();
+    const auto& out = rig.page().outputMeter.getBallistics();
+    EXPECT_TRUE (rig.page().inputMeter.isStereo());
+    EXPECT_NEAR (in.levelDb[0], -6.02f, 0.01f);
+    EXPECT_NEAR (in.levelDb[1], -12.04f, 0.01f);
+    EXPECT_NEAR (out.levelDb[0], -18.06f, 0.01f);
+    EXPECT_NEAR (out.levelDb[1], 0.0f, 0.01f);
+
+    setChannels (rig, 1);
+    meters.inPeak.store (1.0f);
+    rig.tick();
+
+    EXPECT_FALSE (rig.page().inputMeter.isStereo());
+    EXPECT_NEAR (in.levelDb[0], 0.0f, 0.01f);
+    EXPECT_NEAR (in.levelDb[1], 0.0f, 0.01f);
+}
+
+// An over that happened between two ticks lights the clip flag even though the peak the tick
+// reads is long below full scale.
+TEST (EditorTimer, OversBetweenTicksLatchTheClipFlags)
+{
+    EditorRig rig (2);
+    auto& meters = rig.meters();
+    meters.inPeakPair.store (0.1f, 0.1f);
+    rig.tick();
+
+    meters.inOverBlocks[1].fetch_add (1);
+    meters.outOverBlocks[0].fetch_add (1);
+    rig.tick();
+
+    EXPECT_FALSE (rig.page().inputMeter.getBallistics().clip[0]);
+    EXPECT_TRUE (rig.page().inputMeter.getBallistics().clip[1]);
+    EXPECT_TRUE (rig.page().outputMeter.getBallistics().clip[0]);
+    EXPECT_FALSE (rig.page().outputMeter.getBallistics().clip[1]);
+}
+
+TEST (EditorTimer, GainReductionShowsOneBarWhenLinkedAndTwoWhenNot)
+{
+    EditorRig rig (2);
+    rig.meters().grPair.store (3.0f, 7.0f);
+    rig.meters().grDb.store (5.0f);
+
+    rig.harness.set ("compLink", 0.0f);
+    rig.tick();
+    EXPECT_TRUE (rig.page().reductionMeter.isStereo());
+    EXPECT_EQ (rig.page().reductionMeter.getGainReduction()[0], 3.0f);
+    EXPECT_EQ (rig.page().reductionMeter.getGainReduction()[1], 7.0f);
+
+    rig.harness.set ("compLink", 1.0f);
+    rig.tick();
+    EXPECT_FALSE (rig.page().reductionMeter.isStereo());
+
+    setChannels (rig, 1);
+    rig.harness.set ("compLink", 0.0f);
+    rig.tick();
+    EXPECT_FALSE (rig.page().reductionMeter.isStereo());
+    EXPECT_EQ (rig.page().reductionMeter.getGainReduction()[0], 5.0f);
+    EXPECT_EQ (rig.page().reductionMeter.getGainReduction()[1], 5.0f);
+}
+
+TEST (EditorTimer, BloomCaptionNamesTheModeAndMarksSatin)
+{
+    struct Case
+    {
+        int mode, engine;
+        const char* caption;
+        bool fitWidth;
+    };
+
+    const Case cases[] = {
+        { 1, 1, "AMOUNT - AIR (SATIN)", true },
+        { 0, 1, "AMOUNT - OFF", false },
+        { 2, 0, "AMOUNT - BODY", false },
+        { 2, 1, "AMOUNT - BODY (SATIN)", true },
+        { 1, 0, "AMOUNT - AIR", false },
+    };
+
+    EditorRig rig;
+    auto& knob = *rig.page().bloomAmount;
+
+    for (const auto& c : cases)
+    {
+        rig.harness.set ("bloomMode", (float)c.mode);
+        rig.harness.set ("bloomEngine", (float)c.engine);
+        rig.tick();
+
+        EXPECT_EQ (knob.caption, c.caption);
+        EXPECT_EQ (knob.label.getText(), c.caption);
+        EXPECT_EQ (knob.label.getProperties().contains ("fitWidth"), c.fitWidth) << c.caption;
+        EXPECT_EQ (knob.label.findColour (juce::Label::textColourId), juce::Colour (0xff80858e));
+        EXPECT_EQ (rig.page().shownBloomState, std::make_pair (c.mode, c.engine));
+    }
+}
+
+// While the knob shows its value the caption changes underneath; the value stays until the flash
+// ends, and the flash then returns to the new caption.
+TEST (EditorTimer, BloomCaptionWaitsForTheValueFlash)
+{
+    EditorRig rig;
+    auto& knob = *rig.page().bloomAmount;
+    rig.tick();
+    ASSERT_EQ (knob.caption, "AMOUNT - OFF");
+
+    knob.showValue();
+    const auto valueText = knob.label.getText();
+    ASSERT_NE (valueText, "AMOUNT - OFF");
+
+    rig.harness.set ("bloomMode", 2.0f);
+    rig.tick();
+
+    EXPECT_EQ (knob.caption, "AMOUNT - BODY");
+    EXPECT_EQ (knob.label.getText(), valueText);
+
+    for (int i = 0; i < 200 && knob.flashState != 0; ++i)
+        knob.timerCallback();
+
+    EXPECT_EQ (knob.label.getText(), "AMOUNT - BODY");
+}
+
+// A stereo instance uses channel n and n + 1: a mono instance on 72 that turns stereo moves to
+// 71 without a gesture (a correction, not a user edit) and turning mono again keeps 71.
+TEST (EditorTimer, ChannelSeventyTwoMovesToSeventyOneWhenTheInstanceTurnsStereo)
+{
+    EditorRig rig (1);
+    rig.harness.set ("analogChannel", 72.0f);
+    rig.tick();
+    EXPECT_EQ (channelLabelText (*rig.editor), "CH 72");
+
+    ParameterEventRecorder recorder (rig.harness.processor);
+    setChannels (rig, 2);
+    rig.tick();
+
+    EXPECT_EQ (rig.harness.get ("analogChannel"), 71.0f);
+    EXPECT_EQ (channelLabelText (*rig.editor), "L71 R72");
+
+    const auto index = rig.harness.processor.apvts.getParameter ("analogChannel")->getParameterIndex();
+    ASSERT_EQ (recorder.events.size(), 1u);
+    EXPECT_EQ (recorder.events[0].index, index);
+    EXPECT_EQ (recorder.events[0].kind, ParameterEventRecorder::Kind::value);
+
+    setChannels (rig, 1);
+    rig.tick();
+
+    EXPECT_EQ (rig.harness.get ("analogChannel"), 71.0f);
+    EXPECT_EQ (channelLabelText (*rig.editor), "CH 71");
+    EXPECT_EQ (recorder.events.size(), 1u);
+}
+
+TEST (EditorTimer, ChannelLabelFollowsTheParameter)
+{
+    EditorRig rig (2);
+    rig.tick();
+
+    rig.harness.set ("analogChannel", 12.0f);
+    EXPECT_EQ (channelLabelText (*rig.editor), "L1 R2");
+    rig.tick();
+    EXPECT_EQ (channelLabelText (*rig.editor), "L12 R13");
+}
+
+TEST (EditorTimer, StereoControlsAppearWithTheStereoBoundsAndGoAgainInMono)
+{
+    EditorRig rig (1);
+    auto& p = rig.page();
+    rig.tick();
+    EXPECT_FALSE (p.linkToggle->isVisible());
+    const auto compTitleMono = p.titleRects[ChannelPage::compSection];
+
+    setChannels (rig, 2);
+    rig.tick();
+
+    EXPECT_TRUE (p.linkToggle->isVisible() && p.stWidth->isVisible() && p.monoMakerHz->isVisible());
+    EXPECT_EQ (p.stWidth->getBounds(), juce::Rectangle<int> (1089, 459, 86, 86));
+    EXPECT_EQ (p.monoMakerHz->getBounds(), juce::Rectangle<int> (1187, 459, 86, 86));
+    EXPECT_EQ (p.vuMeter->getBounds(), juce::Rectangle<int> (886, 356, 187, 200));
+    EXPECT_EQ (p.linkToggle->getX(), p.preEqSwitch->getRight() + 6);
+    EXPECT_EQ (p.linkToggle->getWidth(), 50);
+
+    // The COMP group widens by LINK and stays centred: its title moves left by half of 56.
+    EXPECT_EQ (p.titleRects[ChannelPage::compSection].getX(), compTitleMono.getX() - 28);
+
+    setChannels (rig, 1);
+    rig.tick();
+
+    EXPECT_FALSE (p.linkToggle->isVisible() || p.stWidth->isVisible() || p.monoMakerHz->isVisible());
+    EXPECT_EQ (p.vuMeter->getBounds(), juce::Rectangle<int> (886, 406, 187, 100));
+    EXPECT_EQ (p.titleRects[ChannelPage::compSection], compTitleMono);
+}
+
+// The meter state a real processor fills: a -6 dBFS sine through a stereo instance reaches the
+// VU's input needle at about -9 dBFS RMS (the sine's crest factor) within ten ticks.
+TEST (EditorTimer, ASineThroughTheProcessorMovesTheInputNeedle)
+{
+    EditorRig rig (2);
+    rig.harness.setNeutral();
+    std::vector<float> sine (48000);
+
+    for (size_t i = 0; i < sine.size(); ++i)
+        sine[i] = 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 1000.0f * (float)i / 48000.0f);
+
+    rig.harness.runSame (sine, 2, 512);
+    rig.tick (20);
+
+    const auto expected = 20.0f * std::log10 (0.5f / std::sqrt (2.0f));
+    EXPECT_NEAR (rig.page().vuMeter->getTargetDb (0), expected, 0.1f);
+    EXPECT_NEAR (rig.page().vuMeter->getNeedleDb (1), expected, 0.1f);
+    EXPECT_NEAR (rig.page().inputMeter.getBallistics().levelDb[0], -6.02f, 0.05f);
+}
+} // namespace
