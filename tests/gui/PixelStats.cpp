@@ -1,6 +1,7 @@
 #include "PixelStats.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
 #include <unordered_set>
 
@@ -48,23 +49,25 @@ PixelStats measurePixels (const juce::Image& image, juce::Rectangle<int> area)
     return stats;
 }
 
-float meanDifference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+float shareChanged (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area, int tolerance)
 {
     if (a.getBounds() != b.getBounds())
-        return 255.0f;
+        return 1.0f;
 
     const juce::Image::BitmapData other (b, juce::Image::BitmapData::readOnly);
-    double total = 0.0;
-    int count = 0;
+    int changed = 0, count = 0;
 
     forEachPixel (a, area, [&] (int x, int y, juce::Colour colour) {
         const auto theirs = other.getPixelColour (x, y);
-        total += std::abs (colour.getRed() - theirs.getRed()) + std::abs (colour.getGreen() - theirs.getGreen())
-               + std::abs (colour.getBlue() - theirs.getBlue());
-        count += 3;
+        const auto apart = std::max ({ std::abs (colour.getRed() - theirs.getRed()),
+                                       std::abs (colour.getGreen() - theirs.getGreen()),
+                                       std::abs (colour.getBlue() - theirs.getBlue()) });
+        if (apart > tolerance)
+            ++changed;
+        ++count;
     });
 
-    return count == 0 ? 0.0f : static_cast<float> (total / count);
+    return count == 0 ? 0.0f : static_cast<float> (changed) / static_cast<float> (count);
 }
 
 float shareOfColour (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)

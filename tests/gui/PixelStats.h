@@ -14,8 +14,9 @@ struct PixelStats
 
 PixelStats measurePixels (const juce::Image& image, juce::Rectangle<int> area);
 
-// The mean absolute difference per channel between two equally sized images over an area, 0 to 255.
-float meanDifference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area);
+// The share of pixels in an area where two equally sized images differ by more than `tolerance`
+// on some channel (1 when the sizes differ).
+float shareChanged (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area, int tolerance);
 
 // The share of pixels in an area within `tolerance` of a colour on every channel.
 float shareOfColour (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance);

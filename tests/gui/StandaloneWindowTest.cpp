@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "EditorAreas.h"
-#include "PixelStats.h"
 #include "Screenshots.h"
+#include "ShotChecks.h"
 #include "XScreen.h"
 
 #include <fcntl.h>
@@ -159,13 +159,11 @@ TEST (StandaloneWindow, ShowsTheFullPageInAWindowOfItsOwn)
 
     // Without an audio device the meters report no channels yet: the VU may show one meter or
     // two, and the stereo-only knobs may be hidden.
-    for (auto part : EditorAreas::drawnParts (false, false))
-    {
+    auto parts = EditorAreas::drawnParts (false, false);
+    for (auto& part : parts)
         if (part.name == "VU window")
             part.bounds = EditorAreas::vuWindow (false, true);
 
-        const auto stats = measurePixels (shot, EditorAreas::toPixels (part.bounds, 1.0f, editorOrigin));
-        EXPECT_GE (stats.distinctColours, 12) << part.name << " looks blank";
-        EXPECT_GT (stats.lumaSpread, 6.0f) << part.name << " looks blank";
-    }
+    ShotChecks::expectDrawn (shot, parts, 1.0f, editorOrigin);
+    ShotChecks::expectDisplayRow (shot, false, 1.0f, editorOrigin);
 }

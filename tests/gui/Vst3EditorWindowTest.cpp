@@ -4,6 +4,7 @@
 #include "HostedVst3.h"
 #include "PixelStats.h"
 #include "Screenshots.h"
+#include "ShotChecks.h"
 #include "XScreen.h"
 
 #include <malloc.h>
@@ -29,27 +30,17 @@ std::string shotName (const ::testing::TestParamInfo<Shot>& info)
     return juce::String (info.param.name).replaceCharacter ('-', '_').toStdString();
 }
 
-// An area counts as drawn with at least this many distinct colours and this spread of brightness
-// (standard deviation, 0-255); a window that never painted, or a part filled with one colour,
-// falls below both.
-constexpr int drawnColours = 12;
-constexpr float drawnSpread = 6.0f;
-
-// Silence and a -6 dBFS sine must leave the meters visibly apart: a mean channel difference of a
-// few levels over the whole meter.
-constexpr float movedDifference = 2.0f;
-
-void expectDrawn (const juce::Image& shot, const EditorAreas::Area& part, float scale)
-{
-    const auto stats = measurePixels (shot, EditorAreas::toPixels (part.bounds, scale));
-    EXPECT_GE (stats.distinctColours, drawnColours) << part.name << " looks blank";
-    EXPECT_GT (stats.lumaSpread, drawnSpread) << part.name << " looks blank";
-}
+// Silence and a -6 dBFS sine must leave the meters visibly apart. Parts that did not change
+// match to the bit; the VU needle's sweep changes about 5 % of its window, the bar meters about a
+// third of theirs.
+constexpr int changeTolerance = 16;
+constexpr float vuMoved = 0.01f;
+constexpr float barMoved = 0.1f;
 
 void expectMoved (const juce::Image& silent, const juce::Image& sine, const juce::String& name,
-                  juce::Rectangle<int> designArea, float scale)
+                  juce::Rectangle<int> designArea, float scale, float minimumShare)
 {
-    EXPECT_GT (meanDifference (silent, sine, EditorAreas::toPixels (designArea, scale)), movedDifference)
+    EXPECT_GT (shareChanged (silent, sine, EditorAreas::toPixels (designArea, scale), changeTolerance), minimumShare)
         << name << " shows the same with silence and with a sine";
 }
 } // namespace
@@ -92,15 +83,15 @@ TEST_P (Vst3EditorWindow, ShowsTheDesignedPageWithMetersThatFollowTheAudio)
     ASSERT_EQ (area.getHeight(), juce::roundToInt (designHeight * scale));
     ASSERT_EQ (sine.getBounds(), area.withZeroOrigin());
 
-    for (const auto& part : EditorAreas::drawnParts (shot.compact, shot.stereo))
-        expectDrawn (sine, part, scale);
+    ShotChecks::expectDrawn (sine, EditorAreas::drawnParts (shot.compact, shot.stereo), scale);
+    ShotChecks::expectDisplayRow (sine, shot.compact, scale);
 
-    expectMoved (silent, sine, "VU window", EditorAreas::vuWindow (shot.compact, shot.stereo), scale);
+    expectMoved (silent, sine, "VU window", EditorAreas::vuWindow (shot.compact, shot.stereo), scale, vuMoved);
 
     if (! shot.compact)
     {
-        expectMoved (silent, sine, "IN meter", EditorAreas::inputMeter(), scale);
-        expectMoved (silent, sine, "OUT meter", EditorAreas::outputMeter(), scale);
+        expectMoved (silent, sine, "IN meter", EditorAreas::inputMeter(), scale, barMoved);
+        expectMoved (silent, sine, "OUT meter", EditorAreas::outputMeter(), scale, barMoved);
     }
 }
 

@@ -4,6 +4,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <cstring>
+
 namespace
 {
 // Xlib's default error handler ends the process; a window that goes away between two requests
@@ -112,6 +114,19 @@ struct ChannelMask
 
     int shift = 0, bits = 0;
 };
+// 24-bit screens hand their pixels over as 32-bit words in the client's byte order; reading those
+// directly is many times faster than a call per pixel, which stays for every other format.
+unsigned long readPixel (XImage& image, int x, int y)
+{
+    if (image.bits_per_pixel == 32 && image.byte_order == (juce::ByteOrder::isBigEndian() ? MSBFirst : LSBFirst))
+    {
+        juce::uint32 word = 0;
+        std::memcpy (&word, image.data + y * image.bytes_per_line + x * 4, sizeof (word));
+        return word;
+    }
+
+    return XGetPixel (&image, x, y);
+}
 } // namespace
 
 struct XScreen::Connection
@@ -165,7 +180,7 @@ juce::Image XScreen::capture (juce::Rectangle<int> area) const
         for (int y = 0; y < area.getHeight(); ++y)
             for (int x = 0; x < area.getWidth(); ++x)
             {
-                const auto pixel = XGetPixel (grabbed, x, y);
+                const auto pixel = readPixel (*grabbed, x, y);
                 pixels.setPixelColour (x, y, juce::Colour (red.extract (pixel), green.extract (pixel), blue.extract (pixel)));
             }
     }
