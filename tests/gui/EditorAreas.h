@@ -36,30 +36,48 @@ inline juce::Rectangle<int> vuWindow (bool compact, bool stereo)
     return bounds.translated (0, controlRowShift (compact));
 }
 
-inline std::vector<Area> knobs (bool compact, bool stereo)
+struct Knob
 {
-    struct Knob
-    {
-        const char* name;
-        int x, y;
-    };
+    const char* name;
+    int x, y;
+};
 
-    std::vector<Knob> placed { { "input trim", 156, 443 },  { "HPF", 252, 443 },          { "LPF", 252, 527 },
-                               { "LF gain", 346, 443 },     { "mid gain", 444, 443 },     { "mid freq", 444, 527 },
-                               { "HF gain", 542, 443 },     { "threshold", 660, 443 },    { "release", 771, 443 },
-                               { "makeup", 660, 527 },      { "SC HPF", 771, 527 },       { "Bloom amount", 1138, 443 },
-                               { "output trim", 1288, 443 } };
-
-    if (stereo)
-    {
-        placed.push_back ({ "width", 1089, 527 });
-        placed.push_back ({ "mono maker", 1187, 527 });
-    }
-
+inline std::vector<Area> knobAreas (const std::vector<Knob>& placed, bool compact)
+{
     std::vector<Area> areas;
     for (const auto& knob : placed)
         areas.push_back ({ juce::String (knob.name) + " knob",
                            juce::Rectangle<int> (knob.x, knob.y + controlRowShift (compact), 86, 86) });
+    return areas;
+}
+
+// The width and mono-maker knobs, shown only while the instance runs in stereo.
+inline std::vector<Area> stereoOnlyKnobs (bool compact)
+{
+    return knobAreas ({ { "width", 1089, 527 }, { "mono maker", 1187, 527 } }, compact);
+}
+
+inline std::vector<Area> knobs (bool compact, bool stereo)
+{
+    auto areas = knobAreas ({ { "input trim", 156, 443 },
+                              { "HPF", 252, 443 },
+                              { "LPF", 252, 527 },
+                              { "LF gain", 346, 443 },
+                              { "mid gain", 444, 443 },
+                              { "mid freq", 444, 527 },
+                              { "HF gain", 542, 443 },
+                              { "threshold", 660, 443 },
+                              { "release", 771, 443 },
+                              { "makeup", 660, 527 },
+                              { "SC HPF", 771, 527 },
+                              { "Bloom amount", 1138, 443 },
+                              { "output trim", 1288, 443 } },
+                            compact);
+
+    if (stereo)
+        for (auto& knob : stereoOnlyKnobs (compact))
+            areas.push_back (std::move (knob));
+
     return areas;
 }
 

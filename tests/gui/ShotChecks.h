@@ -33,6 +33,14 @@ inline void expectDrawn (const juce::Image& shot, const std::vector<EditorAreas:
     }
 }
 
+inline void expectPlain (const juce::Image& shot, const std::vector<EditorAreas::Area>& parts, float scale,
+                         juce::Point<int> origin = {})
+{
+    for (const auto& part : parts)
+        EXPECT_LT (measurePixels (shot, EditorAreas::toPixels (part.bounds, scale, origin)).distinctColours, drawnColours)
+            << part.name << " is drawn where plain panel belongs";
+}
+
 inline void expectDisplayRow (const juce::Image& shot, bool compact, float scale, juce::Point<int> origin = {})
 {
     if (compact)

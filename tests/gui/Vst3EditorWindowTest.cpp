@@ -66,8 +66,10 @@ TEST_P (Vst3EditorWindow, ShowsTheDesignedPageWithMetersThatFollowTheAudio)
     HostWindow window (host.plugin(), hostWindowPlace);
     ASSERT_TRUE (window.hasEditor());
 
+    // The editor paints, and its 33 ms timer feeds the meters from what the blocks measured.
     host.runAudioAndMessages (0.0f, 0.7);
     const auto area = window.getEditorScreenBounds();
+    ASSERT_EQ (area.getPosition(), hostWindowPlace);
     const auto silent = screen.capture (area);
     saveScreenshot (silent, juce::String (shot.name) + "-silent");
 
@@ -85,6 +87,10 @@ TEST_P (Vst3EditorWindow, ShowsTheDesignedPageWithMetersThatFollowTheAudio)
 
     ShotChecks::expectDrawn (sine, EditorAreas::drawnParts (shot.compact, shot.stereo), scale);
     ShotChecks::expectDisplayRow (sine, shot.compact, scale);
+
+    // A mono instance hides the stereo-only knobs: plain panel where they would sit.
+    if (! shot.stereo)
+        ShotChecks::expectPlain (sine, EditorAreas::stereoOnlyKnobs (shot.compact), scale);
 
     expectMoved (silent, sine, "VU window", EditorAreas::vuWindow (shot.compact, shot.stereo), scale, vuMoved);
 
