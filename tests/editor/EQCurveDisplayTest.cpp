@@ -320,7 +320,7 @@ TEST (EQCurveDisplay, EachDragIsOneGesturePairPerGrabbedParameter)
         {
             const auto start = f.handlePosition (frequency);
             f.display->mouseDown (mouseAt (*f.display, start));
-            for (int step = 1; step <= 5; ++step)
+            for (float step = 1.0f; step <= 5.0f; step += 1.0f)
                 f.display->mouseDrag (mouseAt (*f.display, start + juce::Point<float> (3.0f * step, -4.0f * step)));
             f.display->mouseUp (mouseAt (*f.display, start));
         }

@@ -5,24 +5,43 @@
 
 #include <cmath>
 #include <set>
+#include <vector>
 
 // The whole window rendered as the software renderer draws it, at three scales and layouts, with
 // a sine running through the processor. The images are kept in "editor-renders" under the test's
 // working directory (the build's tests folder) for a person to look at.
 namespace
 {
+struct Setting
+{
+    const char* id;
+    float value;
+};
+
 struct Shot
 {
     const char* name;
     int scale;
     bool compact;
     int channels;
+    std::vector<Setting> settings; // applied before the window opens, so no knob shows its value
 };
 
 const Shot shots[] = {
-    { "editor-100-full-mono", 100, false, 1 },
-    { "editor-150-compact-stereo", 150, true, 2 },
-    { "editor-200-full-stereo", 200, false, 2 },
+    { "editor-100-full-mono", 100, false, 1, { { "compOn", 1.0f }, { "compThresh", -30.0f } } },
+    { "editor-150-compact-stereo",
+      150,
+      true,
+      2,
+      { { "compOn", 1.0f }, { "compThresh", -30.0f }, { "bloomMode", 1.0f }, { "bloomEngine", 1.0f },
+        { "vuSource", 1.0f }, { "stWidth", 130.0f }, { "polarity", 1.0f } } },
+    { "editor-200-full-stereo",
+      200,
+      false,
+      2,
+      { { "compOn", 1.0f }, { "compThresh", -24.0f }, { "compLink", 1.0f }, { "hpfFreq", 80.0f },
+        { "lfGain", 4.0f }, { "mfGain", -3.0f }, { "hfGain", 5.0f }, { "hfFreqHi", 1.0f }, { "bloomMode", 2.0f },
+        { "analogChannel", 12.0f } } },
 };
 
 void runSine (EditorRig& rig, float amplitude, int blocks)
@@ -105,10 +124,13 @@ TEST_P (EditorRender, EveryPartOfTheWindowIsDrawnAndTheMetersMove)
 {
     const auto shot = GetParam();
     EditorRig rig (shot.channels, shot.scale, shot.compact);
+
+    for (const auto& setting : shot.settings)
+        rig.harness.set (setting.id, setting.value);
+
+    rig.open();
     auto& editor = *rig.editor;
     auto& page = rig.page();
-    rig.harness.set ("compThresh", -30.0f); // some gain reduction to show
-    rig.harness.set ("compOn", 1.0f);
 
     settle (rig, 0.0f);
     const auto silent = renderComponent (editor);

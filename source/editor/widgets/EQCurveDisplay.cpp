@@ -131,8 +131,9 @@ EQCurveDisplay::EQCurveDisplay (juce::AudioProcessorValueTreeState& tree, std::s
 
 EQCurveDisplay::~EQCurveDisplay()
 {
-    stopTimer();
+    // A drag still open when the page goes must not leave the host inside a gesture.
     endDragGestures();
+    stopTimer();
 }
 
 EqCurveSnapshot EQCurveDisplay::readSnapshot() const noexcept
