@@ -47,6 +47,13 @@ void expectMoved (const juce::Image& silent, const juce::Image& sine, const juce
 
 class Vst3EditorWindow : public ::testing::TestWithParam<Shot>
 {
+protected:
+    // One instance stays loaded across the shots, as in a session with several instances: the
+    // plug-in's images are then decoded for the first shot's editor only, not for every shot.
+    static void SetUpTestSuite() { keptInstance = std::make_unique<HostedVst3>(); }
+    static void TearDownTestSuite() { keptInstance.reset(); }
+
+    static inline std::unique_ptr<HostedVst3> keptInstance;
 };
 
 TEST_P (Vst3EditorWindow, ShowsTheDesignedPageWithMetersThatFollowTheAudio)
