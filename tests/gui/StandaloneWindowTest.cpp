@@ -139,23 +139,31 @@ TEST (StandaloneWindow, ShowsTheFullPageInAWindowOfItsOwn)
     ASSERT_TRUE (window.has_value()) << "no window named \"Mirovel Channel\"; the program's output:\n"
                                      << log.loadFileAsString();
 
-    // Time for the page to paint and for its timers to run a few times.
-    std::this_thread::sleep_for (1500ms);
-    ASSERT_TRUE (program.isRunning()) << log.loadFileAsString();
-
-    const auto bounds = screen.getScreenBounds (*window);
-    const auto shot = screen.capture (bounds);
-    const auto file = saveScreenshot (shot, "standalone-100-full");
-    SCOPED_TRACE (file.getFullPathName().toStdString());
-
-    EXPECT_TRUE (program.end()) << "the program did not stop when asked";
-
     // The editor fills the window's content at the bottom, inside the window's border; a title
     // bar (and any notice of the program's) sits above it.
+    const auto bounds = screen.getScreenBounds (*window);
     ASSERT_GE (bounds.getWidth(), EditorAreas::designWidth);
     ASSERT_GE (bounds.getHeight(), EditorAreas::fullHeight);
     const auto border = (bounds.getWidth() - EditorAreas::designWidth) / 2;
     const juce::Point<int> editorOrigin { border, bounds.getHeight() - border - EditorAreas::fullHeight };
+
+    // A second for the page to paint and its timers to run a few times; a busy machine may need
+    // longer before the header shows.
+    std::this_thread::sleep_for (1000ms);
+    juce::Image shot;
+    for (int attempt = 0; attempt < 40; ++attempt)
+    {
+        shot = screen.capture (bounds);
+        const auto header = EditorAreas::toPixels (EditorAreas::header(), 1.0f, editorOrigin);
+        if (measurePixels (shot, header).distinctColours >= ShotChecks::drawnColours)
+            break;
+        std::this_thread::sleep_for (250ms);
+    }
+
+    ASSERT_TRUE (program.isRunning()) << log.loadFileAsString();
+    const auto file = saveScreenshot (shot, "standalone-100-full");
+    SCOPED_TRACE (file.getFullPathName().toStdString());
+    EXPECT_TRUE (program.end()) << "the program did not stop when asked";
 
     // Without an audio device the meters report no channels yet: the VU may show one meter or
     // two, and the stereo-only knobs may be hidden.
