@@ -70,6 +70,11 @@ MirovelChannelEditor::MirovelChannelEditor (MirovelChannelProcessor& processorTo
     addAndMakeVisible (toolbar);
     addAndMakeVisible (page);
 
+    tooltipLayer.setInterceptsMouseClicks (false, false);
+    tooltipLayer.setAlwaysOnTop (true);
+    tooltipLayer.setAccessible (false);
+    addAndMakeVisible (tooltipLayer);
+
     toolbar.onUiScale = [this] (int percent) { setUiScale (percent); };
     toolbar.onAdvancedToggle = [this] { setCompact (! compactLayout); };
 
@@ -141,6 +146,9 @@ void MirovelChannelEditor::resized()
     const auto scale = juce::AffineTransform::scale (static_cast<float> (getWidth()) / static_cast<float> (designWidth));
     toolbar.setTransform (scale);
     page.setTransform (scale);
+
+    tooltipLayer.setBounds (0, 0, designWidth, compactLayout ? compactHeight : fullHeight);
+    tooltipLayer.setTransform (scale);
 }
 
 void MirovelChannelEditor::paint (juce::Graphics& g)

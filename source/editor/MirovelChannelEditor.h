@@ -51,6 +51,7 @@ public:
     ChannelPage& getPage() noexcept { return page; }
     juce::Rectangle<int> getHeaderArea() const noexcept { return headerArea; }
     juce::Rectangle<int> getPageArea() const noexcept { return pageArea; }
+    juce::TooltipWindow& getTooltipWindow() noexcept { return tooltipWindow; }
 
 private:
     // The tree's atomic values of the parameters the timer reads on every tick.
@@ -87,8 +88,11 @@ private:
 
     TimerSources sources;
 
-    // Shows the toolbar's tooltips; a child of the window, above everything in it.
-    juce::TooltipWindow tooltipWindow { this };
+    // Shows the toolbar's tooltips. Its parent is a layer over the whole window, in design
+    // coordinates with the children's transform, so the tips scale with the window; the layer
+    // takes no clicks and paints nothing.
+    juce::Component tooltipLayer;
+    juce::TooltipWindow tooltipWindow { &tooltipLayer };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MirovelChannelEditor)
 };

@@ -182,14 +182,35 @@ TEST (EditorShell, TheProcessorOpensThisEditor)
     EXPECT_EQ (harness.processor.getActiveEditor(), editor.get());
 }
 
-TEST (EditorShell, OwnsATooltipWindowAboveItsChildren)
+// The toolbar's tooltips need a tooltip window; it lies above the page and the toolbar, takes no
+// clicks from them, draws with the window's look-and-feel and scales with the window.
+TEST (EditorShell, OwnsATooltipWindowThatScalesWithTheWindow)
 {
-    EditorRig rig;
-    auto* tooltips = findChild<juce::TooltipWindow> (*rig.editor);
+    EditorRig rig (1, 200);
+    auto& editor = *rig.editor;
+    auto& tooltips = editor.getTooltipWindow();
+    auto* layer = tooltips.getParentComponent();
 
-    ASSERT_NE (tooltips, nullptr);
-    EXPECT_TRUE (tooltips->isAlwaysOnTop());
-    EXPECT_EQ (&tooltips->getLookAndFeel(), &rig.editor->getLookAndFeel());
+    ASSERT_NE (layer, nullptr);
+    EXPECT_EQ (layer->getParentComponent(), &editor);
+    EXPECT_TRUE (layer->isAlwaysOnTop());
+    EXPECT_TRUE (layer->isVisible());
+    EXPECT_GT (editor.getIndexOfChildComponent (layer), editor.getIndexOfChildComponent (&rig.page()));
+    EXPECT_EQ (&tooltips.getLookAndFeel(), &editor.getLookAndFeel());
+
+    // A point on a toolbar button finds the button, not the layer over it.
+    editor.setVisible (true);
+    const auto button = editor.getLocalPoint (&editor.getToolbar(), juce::Point<int> (1200, 30));
+    auto* hit = editor.getComponentAt (button);
+    ASSERT_NE (hit, nullptr);
+    EXPECT_TRUE (editor.getToolbar().isParentOf (hit)) << hit->getName();
+
+    // A tip at a design position shows at twice that position in the window.
+    const auto tipArea = editor.getLocalArea (layer, juce::Rectangle<int> (100, 50, 80, 20));
+    EXPECT_EQ (tipArea, juce::Rectangle<int> (200, 100, 160, 40));
+
+    editor.setCompact (true);
+    EXPECT_EQ (layer->getBounds(), juce::Rectangle<int> (0, 0, 1524, 404));
 }
 
 TEST (EditorShell, DrawsWithItsOwnLookAndFeelAndReleasesIt)
