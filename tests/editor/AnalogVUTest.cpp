@@ -117,8 +117,7 @@ TEST (AnalogVU, SettleCountRestartsOnAnyLargeDifference)
         bool snapped;
     };
 
-    const Step steps[] = { { -18.001f, 1, false }, { -18.5f, 0, false }, { -18.001f, 1, false },
-                           { -18.001f, 2, true },  { -18.001f, 2, true }, { -17.0f, 0, false } };
+    const Step steps[] = { { -18.001f, 1, false }, { -18.5f, 0, false }, { -18.001f, 1, false }, { -18.001f, 2, true }, { -18.001f, 2, true }, { -17.0f, 0, false } };
 
     int count = 0;
 
@@ -257,7 +256,7 @@ TEST (AnalogVU, StackedMetersStayInsideOutAtTinyHeights)
         {
             const auto meter = vu.getMeterBounds (i);
             EXPECT_GE (meter.getHeight(), 0.0f) << height;
-            EXPECT_LE (meter.getBottom(), std::max (1.0f, (float) height - 1.0f)) << height;
+            EXPECT_LE (meter.getBottom(), std::max (1.0f, static_cast<float> (height) - 1.0f)) << height;
         }
     }
 }
@@ -313,7 +312,7 @@ float differingShare (const juce::Image& a, const juce::Image& b, juce::Rectangl
         for (int x = area.getX(); x < area.getRight(); ++x)
             differing += colourDistance (a.getPixelAt (x, y), b.getPixelAt (x, y)) > 8 ? 1 : 0;
 
-    return (float) differing / (float) std::max (1, area.getWidth() * area.getHeight());
+    return static_cast<float> (differing) / static_cast<float> (std::max (1, area.getWidth() * area.getHeight()));
 }
 } // namespace
 
@@ -364,7 +363,7 @@ TEST (AnalogVU, VuPaintsOnlyTheBezelsOutsideItsWindows)
     // The bezel frames the window; the window shows the face through the layer.
     const auto window = AnalogVU::getWindowBounds (vu.getMeterBounds (0));
     const auto frame = image.getPixelAt (5, 50);
-    const auto face = image.getPixelAt ((int) window.getX() + 20, (int) window.getCentreY());
+    const auto face = image.getPixelAt (static_cast<int> (window.getX()) + 20, static_cast<int> (window.getCentreY()));
     EXPECT_EQ (frame.getAlpha(), 255);
     EXPECT_LT (frame.getBrightness(), 0.35f);
     EXPECT_GT (face.getBrightness(), 0.6f);

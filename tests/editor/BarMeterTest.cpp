@@ -59,14 +59,12 @@ struct BarCase
 
 const BarCase barCases[] = {
     { "the first update repaints, even with silence",
-      [] (Ticker& t)
-      {
+      [] (Ticker& t) {
           t.rms (0.0f);
           EXPECT_EQ (t.repaints, 1);
       } },
     { "silence: level and hold -60 at once, RMS -80, -70, -65, and no second repaint",
-      [] (Ticker& t)
-      {
+      [] (Ticker& t) {
           t.tick (0.0f, 0.0f);
           EXPECT_EQ (t.model.levelDb[0], -60.0f);
           EXPECT_EQ (t.model.peakDb[0], -60.0f);
@@ -80,29 +78,25 @@ const BarCase barCases[] = {
           EXPECT_FALSE (t.model.clip[0] || t.model.clip[1]);
       } },
     { "zero, negative and NaN amplitudes read as the floor",
-      [] (Ticker& t)
-      {
+      [] (Ticker& t) {
           for (const auto reading : { 0.0f, -0.5f, std::numeric_limits<float>::quiet_NaN() })
               EXPECT_EQ (t.model.toDb (reading), -60.0f);
           EXPECT_EQ (t.model.toDb (1.0e-6f), -60.0f);
           EXPECT_FLOAT_EQ (t.model.toDb (0.5f), -6.0206f);
       } },
     { "a peak of exactly 1.0 latches clip until cleared",
-      [] (Ticker& t)
-      {
+      [] (Ticker& t) {
           t.peak (1.0f);
           t.peak (0.0f, 100);
           EXPECT_TRUE (t.model.clip[0] && t.model.clip[1]);
       } },
     { "a peak of 0.999 does not clip",
-      [] (Ticker& t)
-      {
+      [] (Ticker& t) {
           t.peak (0.999f);
           EXPECT_FALSE (t.model.clip[0] || t.model.clip[1]);
       } },
     { "a bar at 0 dB falls 1.5 dB per update and reaches -60 in exactly 40 updates",
-      [] (Ticker& t)
-      {
+      [] (Ticker& t) {
           t.peak (1.0f);
           EXPECT_EQ (t.model.levelDb[0], 0.0f);
           t.peak (0.0f, 39);
@@ -111,22 +105,19 @@ const BarCase barCases[] = {
           EXPECT_EQ (t.model.levelDb[0], -60.0f);
       } },
     { "RMS at -60 meeting -20 reads -40 after one update",
-      [] (Ticker& t)
-      {
+      [] (Ticker& t) {
           t.model.rmsDb = { -60.0f, -60.0f };
           t.rms (amplitudeOf (-20.0f));
           EXPECT_NEAR (t.model.rmsDb[0], -40.0f, 1.0e-4f);
       } },
     { "RMS at -20 meeting -60 reads -26 after one update",
-      [] (Ticker& t)
-      {
+      [] (Ticker& t) {
           t.model.rmsDb = { -20.0f, -20.0f };
           t.rms (amplitudeOf (-60.0f));
           EXPECT_NEAR (t.model.rmsDb[0], -26.0f, 1.0e-4f);
       } },
     { "a decaying RMS settles exactly on the floor and the repaints stop",
-      [] (Ticker& t)
-      {
+      [] (Ticker& t) {
           t.model.rmsDb = { -20.0f, -20.0f };
           t.rms (0.0f, 200);
           EXPECT_EQ (t.model.rmsDb[0], -60.0f);
@@ -135,8 +126,7 @@ const BarCase barCases[] = {
           EXPECT_EQ (t.repaints, 0);
       } },
     { "a -10 dB hold lasts 28 lower updates and reads -10.8 after the 29th",
-      [] (Ticker& t)
-      {
+      [] (Ticker& t) {
           t.peak (amplitudeOf (-10.0f));
           const auto held = t.model.peakDb[0];
           EXPECT_NEAR (held, -10.0f, 1.0e-5f);
@@ -148,8 +138,7 @@ const BarCase barCases[] = {
           EXPECT_EQ (t.model.holdCount[0], 29);
       } },
     { "the hold counter keeps counting while the hold falls, and the hold stops at the floor",
-      [] (Ticker& t)
-      {
+      [] (Ticker& t) {
           t.peak (amplitudeOf (-10.0f));
           t.peak (amplitudeOf (-59.0f), 40);
           EXPECT_EQ (t.model.holdCount[0], 40);
@@ -160,8 +149,7 @@ const BarCase barCases[] = {
           EXPECT_EQ (t.model.peakDb[0], -60.0f);
       } },
     { "a click clears clip and hold, keeps levels and counters; the next reading sets the hold",
-      [] (Ticker& t)
-      {
+      [] (Ticker& t) {
           t.peak (1.0f);
           t.rms (amplitudeOf (-12.0f));
           t.peak (amplitudeOf (-40.0f), 3);
@@ -177,8 +165,7 @@ const BarCase barCases[] = {
           EXPECT_EQ (t.model.holdCount[0], 0);
       } },
     { "the channels move independently",
-      [] (Ticker& t)
-      {
+      [] (Ticker& t) {
           t.model.setPeak (1.0f, amplitudeOf (-30.0f));
           EXPECT_TRUE (t.model.clip[0]);
           EXPECT_FALSE (t.model.clip[1]);
@@ -300,7 +287,7 @@ const juce::Colour textDim { 0xff80858e };
 
 juce::Point<int> centreOf (float x, float y)
 {
-    return { (int) std::floor (x), (int) std::floor (y) };
+    return { static_cast<int> (std::floor (x)), static_cast<int> (std::floor (y)) };
 }
 
 // Pixels of a colour within `tolerance` in a rectangle given in logical pixels.
@@ -372,8 +359,7 @@ TEST (BarMeter, StereoDrawsTwoBarsWithAGap)
 
 TEST (BarMeter, InvertedScaleDrawsNoScaleLabels)
 {
-    const auto scaleInk = [] (float minDb, float maxDb)
-    {
+    const auto scaleInk = [] (float minDb, float maxDb) {
         BarMeter meter ("IN", minDb, maxDb);
         meter.setBounds (0, 0, 86, 252);
         const auto image = renderComponent (meter);
@@ -412,10 +398,7 @@ TEST (GRMeter, ValuesNearZeroAndNonFiniteOnesAreCleanedOthersPassWithTheirSign)
     const auto nan = std::numeric_limits<float>::quiet_NaN();
     const auto inf = std::numeric_limits<float>::infinity();
 
-    const std::pair<float, float> cases[] = { { 0.0005f, 0.0f },   { -0.0005f, 0.0f }, { nan, 0.0f },
-                                              { inf, 0.0f },       { -inf, 0.0f },     { -3.0f, -3.0f },
-                                              { 3.0f, 3.0f },      { 0.001f, 0.001f }, { -0.001f, -0.001f },
-                                              { 45.0f, 45.0f } };
+    const std::pair<float, float> cases[] = { { 0.0005f, 0.0f }, { -0.0005f, 0.0f }, { nan, 0.0f }, { inf, 0.0f }, { -inf, 0.0f }, { -3.0f, -3.0f }, { 3.0f, 3.0f }, { 0.001f, 0.001f }, { -0.001f, -0.001f }, { 45.0f, 45.0f } };
 
     for (const auto& [in, out] : cases)
         EXPECT_EQ (cleanGainReduction (in), out) << in;
@@ -471,8 +454,7 @@ TEST (GRMeter, BarGrowsDownFromTheTopOverTwentyDecibels)
 
 TEST (GRMeter, ReadoutTurnsAccentAboveFiveHundredthsOfADecibel)
 {
-    const auto readoutAccentPixels = [] (float db)
-    {
+    const auto readoutAccentPixels = [] (float db) {
         GRMeter meter ("GR");
         meter.setBounds (0, 0, 86, 252);
         meter.setGainReduction (db, db);

@@ -34,8 +34,8 @@ struct PageWithVu
 bool covered (const juce::Component& painted, const juce::RectangleList<int>& clip, float scale,
               const juce::Array<juce::Component*>& layers)
 {
-    juce::Image image (juce::Image::ARGB, (int) std::ceil (painted.getWidth() * scale),
-                       (int) std::ceil (painted.getHeight() * scale), true, juce::SoftwareImageType());
+    juce::Image image (juce::Image::ARGB, static_cast<int> (std::ceil (painted.getWidth() * scale)),
+                       static_cast<int> (std::ceil (painted.getHeight() * scale)), true, juce::SoftwareImageType());
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale (scale));
     g.reduceClipRegion (clip);
@@ -58,46 +58,39 @@ const OcclusionCase occlusionCases[] = {
       [] (PageWithVu& p, float s) { return covered (p.page, p.layerArea (0).reduced (10), s, p.vu.getVisibleLayers()); },
       true, false, true },
     { "clip one pixel larger than the layer", false,
-      [] (PageWithVu& p, float s)
-      { return covered (p.page, p.layerArea (0).withTrimmedRight (-1), s, p.vu.getVisibleLayers()); },
+      [] (PageWithVu& p, float s) { return covered (p.page, p.layerArea (0).withTrimmedRight (-1), s, p.vu.getVisibleLayers()); },
       false, false, false },
     { "clip equal to the layer, asked by the VU itself", false,
-      [] (PageWithVu& p, float s)
-      { return covered (p.vu, p.vu.getLayer (0)->getBounds(), s, p.vu.getVisibleLayers()); },
+      [] (PageWithVu& p, float s) { return covered (p.vu, p.vu.getLayer (0)->getBounds(), s, p.vu.getVisibleLayers()); },
       true, false, true },
     // JUCE 7's software renderer answers clipRegionIntersects under a scaling transform from the
     // clip's bounding box, so the bezel between the two layers counts as part of the region there.
     { "stereo: a clip region of both layers", true,
-      [] (PageWithVu& p, float s)
-      {
+      [] (PageWithVu& p, float s) {
           juce::RectangleList<int> both (p.layerArea (0));
           both.add (p.layerArea (1));
           return covered (p.page, both, s, p.vu.getVisibleLayers());
       },
       true, false, false },
     { "stereo: the box around both layers takes in the bezels between them", true,
-      [] (PageWithVu& p, float s)
-      {
+      [] (PageWithVu& p, float s) {
           return covered (p.page, p.layerArea (0).getUnion (p.layerArea (1)), s, p.vu.getVisibleLayers());
       },
       false, false, false },
     { "mono: the hidden layer covers nothing", false,
-      [] (PageWithVu& p, float s)
-      {
+      [] (PageWithVu& p, float s) {
           return covered (p.page, p.layerArea (1), s, juce::Array<juce::Component*> ({ p.vu.getLayer (1) }));
       },
       false, false, false },
     { "a parent between layer and painted component is invisible", false,
-      [] (PageWithVu& p, float s)
-      {
+      [] (PageWithVu& p, float s) {
           const auto layers = p.vu.getVisibleLayers();
           p.vu.setVisible (false);
           return covered (p.page, p.layerArea (0), s, layers);
       },
       false, false, false },
     { "the painted component itself is invisible", false,
-      [] (PageWithVu& p, float s)
-      {
+      [] (PageWithVu& p, float s) {
           p.page.setVisible (false);
           return covered (p.page, p.layerArea (0), s, p.vu.getVisibleLayers());
       },
@@ -159,9 +152,8 @@ TEST (LayerOcclusion, VuSkipsItsPaintForARepaintConfinedToALayer)
     PageWithVu page (false);
     const auto layer = page.vu.getLayer (0)->getBounds();
 
-    const auto paintVuOnly = [&] (juce::Rectangle<int> clip, float scale)
-    {
-        juce::Image image (juce::Image::ARGB, (int) (187 * scale), (int) (100 * scale), true, juce::SoftwareImageType());
+    const auto paintVuOnly = [&] (juce::Rectangle<int> clip, float scale) {
+        juce::Image image (juce::Image::ARGB, static_cast<int> (187 * scale), static_cast<int> (100 * scale), true, juce::SoftwareImageType());
         juce::Graphics g (image);
         g.addTransform (juce::AffineTransform::scale (scale));
         g.reduceClipRegion (clip);

@@ -47,8 +47,8 @@ private:
 // logical pixel, as JUCE's software renderer paints a window at that display scale.
 inline juce::Image renderComponent (juce::Component& component, float scale = 1.0f)
 {
-    juce::Image image (juce::Image::ARGB, std::max (1, (int) std::ceil ((float) component.getWidth() * scale)),
-                       std::max (1, (int) std::ceil ((float) component.getHeight() * scale)), true,
+    juce::Image image (juce::Image::ARGB, std::max (1, static_cast<int> (std::ceil (static_cast<float> (component.getWidth()) * scale))),
+                       std::max (1, static_cast<int> (std::ceil (static_cast<float> (component.getHeight()) * scale))), true,
                        juce::SoftwareImageType());
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale (scale));

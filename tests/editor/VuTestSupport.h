@@ -20,7 +20,7 @@ inline VuNeedleGeometry expectedNeedle (juce::Rectangle<float> face)
 // the cream and grey faces and the dark bezel under 40.
 inline int rednessOf (juce::Colour c) noexcept
 {
-    return (int) c.getRed() - (int) std::max (c.getGreen(), c.getBlue());
+    return static_cast<int> (c.getRed()) - static_cast<int> (std::max (c.getGreen(), c.getBlue()));
 }
 
 // The share of points along a needle (between the given parts of its length, and inside `within`)
@@ -38,7 +38,7 @@ inline float redShareAlong (const juce::Image& image, float scale, const VuNeedl
         if (! within.reduced (2.0f).contains (p))
             continue;
 
-        const auto px = (int) std::floor (p.x * scale), py = (int) std::floor (p.y * scale);
+        const auto px = static_cast<int> (std::floor (p.x * scale)), py = static_cast<int> (std::floor (p.y * scale));
         int best = -255;
 
         for (const auto& [dx, dy] : { std::pair { 0, 0 }, { 1, 0 }, { -1, 0 }, { 0, 1 }, { 0, -1 } })
@@ -49,5 +49,5 @@ inline float redShareAlong (const juce::Image& image, float scale, const VuNeedl
         red += best >= 70 ? 1 : 0;
     }
 
-    return samples == 0 ? 0.0f : (float) red / (float) samples;
+    return samples == 0 ? 0.0f : static_cast<float> (red) / static_cast<float> (samples);
 }

@@ -91,7 +91,7 @@ TEST (VuVectorFallback, FacePrintsTheRedZoneRightOfZeroAndTheNeedle)
 
     for (const auto scale : { 1.0f, 2.0f })
     {
-        juce::Image image (juce::Image::ARGB, (int) (150 * scale), (int) (80 * scale), true, juce::SoftwareImageType());
+        juce::Image image (juce::Image::ARGB, static_cast<int> (150 * scale), static_cast<int> (80 * scale), true, juce::SoftwareImageType());
         {
             juce::Graphics g (image);
             g.addTransform (juce::AffineTransform::scale (scale));
@@ -99,10 +99,9 @@ TEST (VuVectorFallback, FacePrintsTheRedZoneRightOfZeroAndTheNeedle)
         }
 
         // The thick red arc from 0 to +3, the thin one left of 0 is not red.
-        const auto arcPoint = [&] (float angle)
-        {
+        const auto arcPoint = [&] (float angle) {
             const auto p = geometry.pointAt (angle, geometry.length) * scale;
-            return image.getPixelAt ((int) p.x, (int) p.y);
+            return image.getPixelAt (static_cast<int> (p.x), static_cast<int> (p.y));
         };
         EXPECT_TRUE (isNear (arcPoint (0.6f), needleRed, 30)) << scale;
         EXPECT_LT (rednessOf (arcPoint (-0.2f)), 60) << scale;

@@ -72,7 +72,7 @@ TEST (PeakCapture, EditorPollingEvery33MsSeesEveryOverAtAnyBlockSize)
                 Strip strip (rate, blockSize);
                 EditorPoll poll;
                 const auto silentBlocks = static_cast<int> (std::ceil (0.3 * rate / blockSize));
-                auto nextPoll = static_cast<long> (phase * (double) pollSamples);
+                auto nextPoll = static_cast<long> (phase * static_cast<double> (pollSamples));
                 long now = 0;
 
                 for (int b = 0; b < 2 * silentBlocks + 1; ++b)
@@ -115,7 +115,7 @@ TEST (PeakCapture, StalledEditorStillLatchesClipFromTheOverCount)
         strip.process (0.0f);
     poll (strip.meters());
 
-    EXPECT_EQ (poll.in.peakDb[0], -60.0f); // the held peak has expired...
+    EXPECT_EQ (poll.in.peakDb[0], -60.0f);            // the held peak has expired...
     EXPECT_TRUE (poll.in.clip[0] && poll.in.clip[1]); // ...but the count moved
     EXPECT_TRUE (poll.out.clip[0] && poll.out.clip[1]);
 }
@@ -128,8 +128,8 @@ TEST (PeakCapture, RmsAndGainReductionStillDescribeTheLastBlock)
     strip.process (0.0f);
 
     const auto& meters = strip.meters();
-    EXPECT_EQ (meters.inPeak.load(), 0.5f);     // held
-    EXPECT_EQ (meters.inRms.load(), 0.0f);      // last block
+    EXPECT_EQ (meters.inPeak.load(), 0.5f); // held
+    EXPECT_EQ (meters.inRms.load(), 0.0f);  // last block
     EXPECT_EQ (meters.inRmsPair.load().left, 0.0f);
     EXPECT_EQ (meters.grDb.load(), 0.0f);
     EXPECT_EQ (meters.inOverBlocks[0].load(), 0u);

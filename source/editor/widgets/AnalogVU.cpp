@@ -60,7 +60,7 @@ AnalogVU::AnalogVU (Images images)
 
     for (int i = 0; i < 2; ++i)
     {
-        auto& layer = layers[(size_t) i];
+        auto& layer = layers[static_cast<size_t> (i)];
         layer = std::make_unique<WindowLayer> (*this, i);
         layer->setInterceptsMouseClicks (false, false);
         addChildComponent (*layer);
@@ -155,7 +155,7 @@ std::uint64_t AnalogVU::makeLayerKey (int index) const noexcept
     constexpr std::uint64_t one = 1;
     const auto angle = angleForValue (needleDb[channelIndex (index)]);
 
-    return ((std::uint64_t) (source & 3) << 35) | (stereo ? one << 34 : 0) | (one << 33) // needle shown
+    return (static_cast<std::uint64_t> (source & 3) << 35) | (stereo ? one << 34 : 0) | (one << 33) // needle shown
            | (lit ? one << 32 : 0) | floatBits (angle);
 }
 
@@ -169,16 +169,16 @@ void AnalogVU::repaintChangedLayers()
 
     for (int i = 0; i < numShownMeters(); ++i)
     {
-        auto* layer = layers[(size_t) i].get();
+        auto* layer = layers[static_cast<size_t> (i)].get();
 
         if (layer == nullptr)
             continue;
 
         const auto key = makeLayerKey (i);
 
-        if (key != layerKey[(size_t) i])
+        if (key != layerKey[static_cast<size_t> (i)])
         {
-            layerKey[(size_t) i] = key;
+            layerKey[static_cast<size_t> (i)] = key;
             layer->repaint();
         }
     }
@@ -203,8 +203,8 @@ juce::String AnalogVU::getSourceText() const
 //==============================================================================
 juce::Rectangle<float> AnalogVU::getMeterBounds (int index) const noexcept
 {
-    const auto w = (float) std::max (getWidth() - 2, 0);
-    const auto h = (float) std::max (getHeight() - 2, 0);
+    const auto w = static_cast<float> (std::max (getWidth() - 2, 0));
+    const auto h = static_cast<float> (std::max (getHeight() - 2, 0));
 
     if (! stereo)
         return { 1.0f, 1.0f, w, h };
@@ -239,7 +239,7 @@ void AnalogVU::layoutLayers()
 
     for (int i = 0; i < 2; ++i)
     {
-        auto& layer = *layers[(size_t) i];
+        auto& layer = *layers[static_cast<size_t> (i)];
         layer.setBounds (getWindowBounds (getMeterBounds (i)).getSmallestIntegerContainer());
         layer.setVisible (i == 0 || stereo);
         layer.releaseCachedImages();

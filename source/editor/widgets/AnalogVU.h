@@ -43,8 +43,8 @@ public:
         gainReduction = 2
     };
 
-    static constexpr float restingDb = -60.0f;    // where the needles start, and the level floor
-    static constexpr float needleApproach = 0.3f; // share of the remaining distance moved per tick
+    static constexpr float restingDb = -60.0f;           // where the needles start, and the level floor
+    static constexpr float needleApproach = 0.3f;        // share of the remaining distance moved per tick
     static constexpr float settleAngle = 0.00048828125f; // 2^-11 rad: closer counts as arrived
     static constexpr int settleTicks = 2;
     static constexpr std::uint64_t noLayerKey = ~std::uint64_t { 0 };

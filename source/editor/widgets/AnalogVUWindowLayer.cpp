@@ -33,15 +33,15 @@ constexpr float shadowOffsetY = -31.3578f;
 // band from the pivot, v across it.
 juce::Image renderNeedleShadow (float shadowLength, float needleLength, float scale)
 {
-    const auto width = std::max (4, (int) std::ceil ((2.0f * shadowPad + shadowLength) * scale));
-    const auto height = std::max (4, (int) std::ceil (2.0f * shadowPadY * scale));
+    const auto width = std::max (4, static_cast<int> (std::ceil ((2.0f * shadowPad + shadowLength) * scale)));
+    const auto height = std::max (4, static_cast<int> (std::ceil (2.0f * shadowPadY * scale)));
 
     juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
     juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
 
     for (int i = 0; i < width; ++i)
     {
-        const auto u = ((float) i + 0.5f) / scale - shadowPad;
+        const auto u = (static_cast<float> (i) + 0.5f) / scale - shadowPad;
         const auto t = std::clamp (u / shadowLength, 0.0f, 1.0f);
         const auto q = std::max (shadowBlurGrowth * t + shadowBlurAtPivot, 0.05f) * 1.4142135f; // sigma * sqrt 2
         const auto fadeAngle = juce::MathConstants<float>::pi
@@ -51,10 +51,10 @@ juce::Image renderNeedleShadow (float shadowLength, float needleLength, float sc
 
         for (int j = 0; j < height; ++j)
         {
-            const auto v = ((float) j + 0.5f) / scale - shadowPadY;
+            const auto v = (static_cast<float> (j) + 0.5f) / scale - shadowPadY;
             const auto across = (std::erf ((v + shadowHalfThickness) / q) - std::erf ((v - shadowHalfThickness) / q)) * 0.5f;
-            const auto alpha = std::clamp ((long) std::lround (fade * 255.0f * across * along), 0L, 255L);
-            pixels.setPixelColour (i, j, juce::Colour::fromRGBA (0, 0, 0, (juce::uint8) alpha));
+            const auto alpha = std::clamp (static_cast<long> (std::lround (fade * 255.0f * across * along)), 0L, 255L);
+            pixels.setPixelColour (i, j, juce::Colour::fromRGBA (0, 0, 0, static_cast<juce::uint8> (alpha)));
         }
     }
 
@@ -92,10 +92,10 @@ void AnalogVU::WindowLayer::paint (juce::Graphics& g)
     Frame frame;
     frame.meter = owner->getMeterBounds (index);
     frame.window = getWindowBounds (frame.meter);
-    frame.ownerToLayer = juce::AffineTransform::translation ((float) -getX(), (float) -getY());
+    frame.ownerToLayer = juce::AffineTransform::translation (static_cast<float> (-getX()), static_cast<float> (-getY()));
     frame.scale = std::max (1.0f, context.getPhysicalPixelScaleFactor());
-    frame.pixelWidth = std::max (1, (int) std::ceil ((float) getWidth() * frame.scale));
-    frame.pixelHeight = std::max (1, (int) std::ceil ((float) getHeight() * frame.scale));
+    frame.pixelWidth = std::max (1, static_cast<int> (std::ceil (static_cast<float> (getWidth()) * frame.scale)));
+    frame.pixelHeight = std::max (1, static_cast<int> (std::ceil (static_cast<float> (getHeight()) * frame.scale)));
     frame.software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&context) != nullptr;
 
     const auto cacheFits = faceLayer.isValid() && faceLayer.getWidth() == frame.pixelWidth
@@ -124,8 +124,7 @@ void AnalogVU::WindowLayer::paint (juce::Graphics& g)
 
 void AnalogVU::WindowLayer::rebuildCachedImages (const Frame& frame)
 {
-    const auto makeImage = [&frame]
-    {
+    const auto makeImage = [&frame] {
         if (frame.software)
             return juce::Image (juce::Image::ARGB, frame.pixelWidth, frame.pixelHeight, true, juce::SoftwareImageType());
 
@@ -176,7 +175,7 @@ void AnalogVU::WindowLayer::paintFaceTexts (juce::Graphics& g, juce::Rectangle<f
 void AnalogVU::WindowLayer::paintNeedle (juce::Graphics& g, const Frame& frame)
 {
     const auto geometry = VuNeedleGeometry::forFace (frame.window);
-    const auto angle = owner->angleForValue (owner->needleDb[(size_t) index]);
+    const auto angle = owner->angleForValue (owner->needleDb[static_cast<size_t> (index)]);
 
     if (owner->lit)
         paintNeedleShadow (g, frame, geometry, angle);

@@ -12,8 +12,8 @@ const juce::Colour levelLow { 0xff4caf6e };
 const juce::Colour levelMid { 0xfff2c14c };
 const juce::Colour levelHigh { 0xffe05a4e };
 const juce::Colour clipLit = levelHigh;
-const juce::Colour rmsShade = ConsolePalette::white.withAlpha ((juce::uint8) 0x38);
-const juce::Colour readoutClipped = ConsolePalette::text.withAlpha ((juce::uint8) 0xe6);
+const juce::Colour rmsShade = ConsolePalette::white.withAlpha (static_cast<juce::uint8> (0x38));
+const juce::Colour readoutClipped = ConsolePalette::text.withAlpha (static_cast<juce::uint8> (0xe6));
 
 constexpr float levelMidProportion = 0.75f;
 constexpr float scaleStepDb = 12.0f;
@@ -102,8 +102,8 @@ void BarMeter::paintHeadBand (juce::Graphics& g, const MeterFrameLayout& layout,
 
     for (int i = 0; i < numChannels; ++i)
     {
-        const auto c = (size_t) i;
-        const auto w = std::min (remaining, contentWidth / (float) numChannels);
+        const auto c = static_cast<size_t> (i);
+        const auto w = std::min (remaining, contentWidth / static_cast<float> (numChannels));
         const auto s = std::min (w, std::min (headHeight, 6.0f));
         const auto clipped = ballistics.clip[c];
 
@@ -124,7 +124,7 @@ void BarMeter::paintHeadBand (juce::Graphics& g, const MeterFrameLayout& layout,
 
 void BarMeter::paintBar (juce::Graphics& g, const MeterFrameLayout& layout, int channel, float x, float width) const
 {
-    const auto c = (size_t) channel;
+    const auto c = static_cast<size_t> (channel);
     const auto barsY = layout.barsY, barsBottom = layout.barsBottom();
     const auto positionOf = [&] (float db) { return barsBottom - ballistics.scaleFraction (db) * layout.barsHeight; };
 
@@ -167,7 +167,7 @@ void BarMeter::paintScale (juce::Graphics& g, const MeterFrameLayout& layout) co
     for (auto v = maxDb; v >= minDb; v -= scaleStepDb)
     {
         const auto y = layout.barsBottom() - ballistics.scaleFraction (v) * layout.barsHeight;
-        g.drawText (juce::String ((int) v), juce::Rectangle<float> (layout.scaleX + 2.0f, y - 7.0f, textWidth, 14.0f),
+        g.drawText (juce::String (static_cast<int> (v)), juce::Rectangle<float> (layout.scaleX + 2.0f, y - 7.0f, textWidth, 14.0f),
                     juce::Justification::centredLeft, true);
     }
 }

@@ -67,7 +67,7 @@ void GRMeter::paint (juce::Graphics& g)
             const auto x = columns.barX (j);
             paintMeterTrack (g, x, columns.barWidth, layout);
 
-            const auto fraction = std::clamp (grDb[(size_t) j] / scaleTopDb, 0.0f, 1.0f);
+            const auto fraction = std::clamp (grDb[static_cast<size_t> (j)] / scaleTopDb, 0.0f, 1.0f);
             g.setColour (ConsolePalette::accent);
             g.fillRect (juce::Rectangle<float> (x, layout.barsY, columns.barWidth, std::max (layout.barsHeight * fraction, 0.0f)));
         }
@@ -85,9 +85,9 @@ void GRMeter::paintScale (juce::Graphics& g, const MeterFrameLayout& layout) con
 
     const auto textWidth = std::max (layout.scaleWidth - 3.0f, 0.0f);
 
-    for (int v = 0; v <= (int) scaleTopDb; v += 5)
+    for (int v = 0; v <= static_cast<int> (scaleTopDb); v += 5)
     {
-        const auto y = (float) v * layout.barsHeight / scaleTopDb + layout.barsY;
+        const auto y = static_cast<float> (v) * layout.barsHeight / scaleTopDb + layout.barsY;
         g.drawText (juce::String (v), juce::Rectangle<float> (layout.scaleX + 2.0f, y - 7.0f, textWidth, 14.0f),
                     juce::Justification::centredLeft, true);
     }
@@ -97,8 +97,7 @@ void GRMeter::paintReadouts (juce::Graphics& g, const MeterFrameLayout& layout) 
 {
     g.setFont (meterReadoutFont (layout));
 
-    const auto drawReadout = [&] (float db, juce::Rectangle<float> area)
-    {
+    const auto drawReadout = [&] (float db, juce::Rectangle<float> area) {
         g.setColour (db > activeReadoutDb ? ConsolePalette::accent : ConsolePalette::textDim);
         g.drawText (readoutText (db), area, juce::Justification::centred, true);
     };

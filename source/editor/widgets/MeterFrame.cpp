@@ -14,8 +14,8 @@ const juce::Colour frameEdge { 0xff34383f };
 MeterFrameLayout MeterFrameLayout::forSize (int width, int height) noexcept
 {
     MeterFrameLayout l;
-    l.innerWidth = (float) std::max (width - 4, 0);
-    l.innerHeight = (float) std::max (height - 4, 0);
+    l.innerWidth = static_cast<float> (std::max (width - 4, 0));
+    l.innerHeight = static_cast<float> (std::max (height - 4, 0));
     l.contentWidth = std::max (l.innerWidth - 6.0f, 0.0f);
     l.contentHeight = std::max (l.innerHeight - 6.0f, 0.0f);
 

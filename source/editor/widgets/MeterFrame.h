@@ -27,7 +27,7 @@ struct MeterBarColumns
 
     static MeterBarColumns forLayout (const MeterFrameLayout& layout, bool stereo) noexcept;
 
-    float barX (int index) const noexcept { return 7.0f + (float) index * (barWidth + gap); }
+    float barX (int index) const noexcept { return 7.0f + static_cast<float> (index) * (barWidth + gap); }
 };
 
 void paintMeterFrame (juce::Graphics& g, const MeterFrameLayout& layout);
