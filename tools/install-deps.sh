@@ -11,6 +11,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     liblilv-dev lv2-dev sordi   # the LV2 host tests (lilv) and the check of the LV2 metadata
     clang libclang-rt-14-dev
+    xvfb xauth fonts-dejavu-core   # the window tests: a virtual X screen for the editor and the Standalone
 )
 
 sudo=""

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <sys/types.h>
+
+#include <memory>
+#include <optional>
+
+// A connection of the test's own to the X server, for what a person would see on the screen:
+// pixels grabbed from the root window (so foreign, embedded windows are in the picture too) and
+// the top-level windows that programs put there. Xlib's types stay inside the .cpp.
+class XScreen
+{
+public:
+    using WindowId = unsigned long;
+
+    XScreen();
+    ~XScreen();
+
+    bool isOpen() const noexcept;
+    juce::Rectangle<int> getBounds() const;
+
+    // The screen's pixels in an area given in screen coordinates, as an RGB image.
+    juce::Image capture (juce::Rectangle<int> area) const;
+
+    // A mapped top-level window whose title is `title`; when `pid` is not zero, one whose
+    // _NET_WM_PID names that process (windows without the property are taken as well).
+    std::optional<WindowId> findWindow (const juce::String& title, pid_t pid) const;
+
+    // A window's area on the screen, without any frame.
+    juce::Rectangle<int> getScreenBounds (WindowId window) const;
+
+    // Every window the server knows under the root, mapped or not.
+    int countWindows() const;
+
+private:
+    struct Connection;
+    std::unique_ptr<Connection> connection;
+};
