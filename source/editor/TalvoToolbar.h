@@ -128,10 +128,6 @@ protected:
     void commitPresetName();
     SaveResult savePresetFile (const juce::String& name);
 
-    // True while the current entry is a user preset whose file was refused or did not parse:
-    // SAVE then asks for a name instead of writing over that file.
-    bool currentLoadFailed = false;
-
 private:
     void addToolbarButton (juce::TextButton& button, const juce::String& text, std::function<void()> onClick,
                            bool isCompact);
@@ -140,7 +136,16 @@ private:
     void layOutPresetGroup (juce::Rectangle<int>& area);
     void layOutNamingGroup (juce::Rectangle<int>& area);
 
-    bool applyUserPreset (const PresetEntry& entry);
+    enum class UserPresetLoad
+    {
+        empty,    // nothing to apply
+        rejected, // refused by the screening or the session-state check
+        unparsed, // passed the screening but is no XML
+        loaded
+    };
+
+    UserPresetLoad loadUserPreset (const PresetEntry& entry, juce::ValueTree& state, bool quiet);
+    void applyUserPreset (const PresetEntry& entry);
     void applyFactoryPreset (int factoryIndex);
     void setToDefaults (const std::function<bool (const juce::String& paramID)>& keep);
     void reportSaveFailure (const juce::String& name, const juce::File& file);

@@ -133,38 +133,41 @@ void TalvoToolbar::applyPresetEntry (int index)
 
     const auto& entry = presets[static_cast<size_t> (index)];
     const auto name = entry.name;
-    auto loadFailed = false;
 
     if (entry.factoryIndex < 0)
-        loadFailed = ! applyUserPreset (entry);
+        applyUserPreset (entry);
     else
         applyFactoryPreset (entry.factoryIndex);
 
     currentIndex = index;
     currentName = name;
-    currentLoadFailed = loadFailed;
     publishPresetName();
 }
 
-// Returns false when the file was refused or did not parse; nothing is applied then. An empty file
-// applies nothing and is no failure.
-bool TalvoToolbar::applyUserPreset (const PresetEntry& entry)
+// The state a user preset's file gives. A refused file is logged once (the state stays unset),
+// unless `quiet`: the check alone, for SAVE.
+TalvoToolbar::UserPresetLoad TalvoToolbar::loadUserPreset (const PresetEntry& entry, juce::ValueTree& state,
+                                                           bool quiet)
 {
+    const auto reject = [&] {
+        if (! quiet)
+            logRejection (entry.name);
+
+        return UserPresetLoad::rejected;
+    };
+
     if (! entry.tooLarge && entry.content.isEmpty())
-        return true;
+        return UserPresetLoad::empty;
 
     const auto xml = PresetText::acceptedXml (entry.content.getData(), entry.content.getSize());
 
     if (entry.tooLarge || ! xml)
-    {
-        logRejection (entry.name);
-        return false;
-    }
+        return reject();
 
     const auto element = PresetText::parse (*xml);
 
     if (element == nullptr)
-        return false;
+        return UserPresetLoad::unparsed;
 
     auto tree = PresetTree::shape (PresetTree::fromXml (*element), parameters);
     keepSessionParameters (tree);
@@ -172,13 +175,19 @@ bool TalvoToolbar::applyUserPreset (const PresetEntry& entry)
     // A preset must never leave a state that the next session load would refuse.
     if (! PresetTree::restoresAsSession (tree, parameters, entry.name, processor.compactView.load(),
                                          processor.uiScalePct.load()))
-    {
-        logRejection (entry.name);
-        return false;
-    }
+        return reject();
 
-    parameters.replaceState (tree);
-    return true;
+    state = tree;
+    return UserPresetLoad::loaded;
+}
+
+// An empty file applies nothing; a refused or unparsable one changes nothing either.
+void TalvoToolbar::applyUserPreset (const PresetEntry& entry)
+{
+    juce::ValueTree state;
+
+    if (loadUserPreset (entry, state, false) == UserPresetLoad::loaded)
+        parameters.replaceState (state);
 }
 
 // Every parameter but the session ones returns to its default, then the preset's pairs are set,
@@ -230,23 +239,33 @@ void TalvoToolbar::resetAllParameters()
 
     currentIndex = -1;
     currentName = "Init";
-    currentLoadFailed = false;
     publishPresetName();
 }
 
 //==============================================================================
 // A selected user preset is saved over its file; anything else asks for a name first, and so does
-// a user preset whose file was refused or did not parse (its file is not overwritten unseen) or
+// a user preset whose file is refused or does not parse (that file is not overwritten unseen) or
 // whose name could not be written again.
 void TalvoToolbar::saveCurrentPreset()
 {
-    const auto selected = currentIndex >= 0 && currentIndex < static_cast<int> (presets.size());
+    if (currentIndex >= 0 && currentIndex < static_cast<int> (presets.size()))
+    {
+        const auto& entry = presets[static_cast<size_t> (currentIndex)];
+        juce::ValueTree unused;
 
-    if (selected && presets[static_cast<size_t> (currentIndex)].isUser && ! currentLoadFailed
-        && PresetFileName::isAcceptable (currentName))
-        savePresetFile (currentName);
-    else
-        beginPresetNaming();
+        if (entry.isUser && PresetFileName::isAcceptable (currentName) && entry.name == currentName)
+        {
+            const auto load = loadUserPreset (entry, unused, true);
+
+            if (load == UserPresetLoad::loaded || load == UserPresetLoad::empty)
+            {
+                savePresetFile (currentName);
+                return;
+            }
+        }
+    }
+
+    beginPresetNaming();
 }
 
 // OK or Return: a blank name saves nothing and ends naming; a name that cannot be a file name keeps
@@ -286,7 +305,6 @@ TalvoToolbar::SaveResult TalvoToolbar::savePresetFile (const juce::String& name)
         currentIndex = static_cast<int> (saved - presets.begin());
 
     currentName = name;
-    currentLoadFailed = false;
     publishPresetName();
     return SaveResult::saved;
 }

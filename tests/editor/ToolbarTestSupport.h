@@ -36,7 +36,6 @@ struct InspectableToolbar : TalvoToolbar
 
     using TalvoToolbar::applyPresetEntry;
     using TalvoToolbar::createPresetMenu;
-    using TalvoToolbar::currentLoadFailed;
     using TalvoToolbar::handlePresetMenuResult;
     using TalvoToolbar::keepSessionParameters;
     using TalvoToolbar::makePresetMenuCallback;

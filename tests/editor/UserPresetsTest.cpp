@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "editor/ConsoleFonts.h"
 #include "editor/ToolbarTestSupport.h"
 #include "shell/ParameterIds.h"
 
@@ -185,48 +186,46 @@ TEST (UserPresets, ApplyingAFileAppliesWhatIsSafeAndRejectsTheRestWithOneLine)
         bool logsRejection;
         Outcome outcome;
         std::map<std::string, float> listed;
-        bool loadFails;
     };
 
-    const auto inputGainOnly = document (param ("inputGain", "-6"));
     const auto hpfDocument = document (param ("hpfFreq", "120"));
     const auto oneMebibyte = size_t { 1048576 };
 
     const Case cases[] = {
         { "plain document", document (param ("inputGain", "-6") + param ("compThresh", "-20")), false, Outcome::applied,
-          { { "inputGain", -6.0f }, { "compThresh", -20.0f } }, false },
+          { { "inputGain", -6.0f }, { "compThresh", -20.0f } } },
         { "document type", "<?xml version=\"1.0\"?><!DOCTYPE PARAMS [<!ENTITY x \"1\">]>" + document (param ("inputGain", "&x;")),
-          true, Outcome::unchanged, {}, true },
-        { "binary form of 8 bytes", binaryForm (10, ""), true, Outcome::unchanged, {}, true },
-        { "binary form with length 0", binaryForm (0, hpfDocument), true, Outcome::unchanged, {}, true },
+          true, Outcome::unchanged, {} },
+        { "binary form of 8 bytes", binaryForm (10, ""), true, Outcome::unchanged, {} },
+        { "binary form with length 0", binaryForm (0, hpfDocument), true, Outcome::unchanged, {} },
         { "binary form with the top bit set", binaryForm (0x80000000u | static_cast<std::uint32_t> (hpfDocument.size()), hpfDocument),
-          true, Outcome::unchanged, {}, true },
+          true, Outcome::unchanged, {} },
         { "copyXmlToBinary", copiedToBinary ("<PARAMS>" + param ("hpfFreq", "120") + "</PARAMS>"), false, Outcome::applied,
-          { { "hpfFreq", 120.0f } }, false },
+          { { "hpfFreq", 120.0f } } },
         { "binary form ignores bytes past its length",
           binaryForm (static_cast<std::uint32_t> (hpfDocument.size()), hpfDocument + "<!DOCTYPE"), false, Outcome::applied,
-          { { "hpfFreq", 120.0f } }, false },
-        { "'<' in a value", document (param ("inputGain", "<-6")), true, Outcome::unchanged, {}, true },
+          { { "hpfFreq", 120.0f } } },
+        { "'<' in a value", document (param ("inputGain", "<-6")), true, Outcome::unchanged, {} },
         { "exactly 1 MiB", documentOfSize (param ("inputGain", "-6"), oneMebibyte), false, Outcome::applied,
-          { { "inputGain", -6.0f } }, false },
-        { "1 MiB + 1 byte", documentOfSize (param ("inputGain", "-6"), oneMebibyte + 1), true, Outcome::unchanged, {}, true },
+          { { "inputGain", -6.0f } } },
+        { "1 MiB + 1 byte", documentOfSize (param ("inputGain", "-6"), oneMebibyte + 1), true, Outcome::unchanged, {} },
         { "values that are no finite number",
           document (param ("inputGain", "nan") + param ("outputGain", "inf") + param ("hpfFreq", "abc")
                     + param ("lpfFreq", "1e39") + param ("mfGain", "") + "<PARAM id=\"hfGain\"/>" + param ("compThresh", "-20")),
-          false, Outcome::applied, { { "compThresh", -20.0f } }, false },
+          false, Outcome::applied, { { "compThresh", -20.0f } } },
         { "duplicate ids", document (param ("inputGain", "-6") + param ("inputGain", "-12")), false, Outcome::applied,
-          { { "inputGain", -6.0f } }, false },
+          { { "inputGain", -6.0f } } },
         { "a child of another type", document (param ("inputGain", "-6") + "<OTHER id=\"outputGain\" value=\"-9\"/>"), false,
-          Outcome::applied, { { "inputGain", -6.0f } }, false },
+          Outcome::applied, { { "inputGain", -6.0f } } },
         { "partial file with session values",
           document (param ("inputGain", "-6") + param ("bypass", "0") + param ("analogChannel", "3") + param ("osRealtime", "3")),
-          false, Outcome::applied, { { "inputGain", -6.0f } }, false },
+          false, Outcome::applied, { { "inputGain", -6.0f } } },
         { "300-byte attribute name on the root",
           "<PARAMS " + std::string (300, 'a') + "=\"1\">" + param ("inputGain", "-6") + "</PARAMS>", true, Outcome::unchanged,
-          {}, true },
+          {} },
         { "300-byte attribute name on a dropped child",
           document (param ("inputGain", "-6") + "<EXTRA " + std::string (300, 'a') + "=\"1\"/>"), false, Outcome::applied,
-          { { "inputGain", -6.0f } }, false },
+          { { "inputGain", -6.0f } } },
         { "5000 elements inside one PARAM",
           document ("<PARAM id=\"inputGain\" value=\"-6\">" + [] {
               std::string many;
@@ -234,10 +233,10 @@ TEST (UserPresets, ApplyingAFileAppliesWhatIsSafeAndRejectsTheRestWithOneLine)
                   many += "<x/>";
               return many;
           }() + "</PARAM>"),
-          true, Outcome::unchanged, {}, true },
-        { "empty file", "", false, Outcome::unchanged, {}, false },
-        { "unparsable text", "hello", false, Outcome::unchanged, {}, true },
-        { "three bytes are no binary form", "VC2", false, Outcome::unchanged, {}, true },
+          true, Outcome::unchanged, {} },
+        { "empty file", "", false, Outcome::unchanged, {} },
+        { "unparsable text", "hello", false, Outcome::unchanged, {} },
+        { "three bytes are no binary form", "VC2", false, Outcome::unchanged, {} },
     };
 
     for (const auto& c : cases)
@@ -274,7 +273,6 @@ TEST (UserPresets, ApplyingAFileAppliesWhatIsSafeAndRejectsTheRestWithOneLine)
         EXPECT_EQ (t.currentName, "case") << c.label;
         EXPECT_EQ (t.presetButton.getButtonText(), "case") << c.label;
         EXPECT_EQ (processor.apvts.state.getProperty ("talvoPresetName"), juce::var ("case")) << c.label;
-        EXPECT_EQ (t.currentLoadFailed, c.loadFails) << c.label;
 
         expectSessionReloads (processor, c.label);
     }
@@ -459,7 +457,13 @@ TEST (UserPresets, TypedNamesNeverWriteOutsideThePresetFolder)
                                  folder + "/" + longest + ".mirvpreset",          "cwd",
                                  "home" };
     expected.sort (false);
-    EXPECT_EQ (rig.user.everythingBelowRoot(), expected);
+    // JUCE asks the desktop settings for the theme through a "gsettings" child process, which may
+    // leave its cache below the home folder; that is no preset file.
+    juce::StringArray found;
+    for (const auto& path : rig.user.everythingBelowRoot())
+        if (! path.startsWith ("home/.cache"))
+            found.add (path);
+    EXPECT_EQ (found.joinIntoString ("\n"), expected.joinIntoString ("\n"));
     EXPECT_EQ (rig.saveFailureBoxes, 0);
 }
 
@@ -518,6 +522,8 @@ TEST (UserPresets, SaveWritesOnlyOverAUserPresetThatLoadedAndOtherwiseAsksForANa
         { "empty user preset", "Blank", "", nullptr, true, nullptr },
         { "rejected user preset", "Bad", "<!DOCTYPE x>", nullptr, false, "Bad" },
         { "unparsable user preset", "Text", "hello", nullptr, false, "Text" },
+        { "user preset the session state would refuse", "Huge", "<PARAMS " + std::string (300, 'a') + "=\"1\"/>", nullptr,
+          false, "Huge" },
         { "user preset whose name is no plain file name", "x.", document (param ("inputGain", "-6")), nullptr, false, "x." },
     };
 
@@ -584,4 +590,14 @@ TEST (UserPresetsConcurrent, AFifoNamedLikeAPresetDoesNotBlockTheList)
     ASSERT_TRUE (finished) << "rebuildPresetList blocked on a FIFO";
     EXPECT_EQ (t.indexOf ("x", true), -1);
     EXPECT_GE (t.indexOf ("Real", true), 0);
+}
+
+TEST (UserPresets, NameEditorTypesInTheConsoleFont)
+{
+    ToolbarRig rig;
+    const auto expected = makeFont (14.0f, false);
+    const auto font = rig.toolbar->nameEditor.getFont();
+
+    EXPECT_EQ (font.getTypefacePtr(), expected.getTypefacePtr());
+    EXPECT_EQ (font.getHeight(), expected.getHeight());
 }
