@@ -2,14 +2,15 @@
 # Builds Release, runs every benchmark (5 repetitions, medians) and rewrites the figures table in
 # bench/README.md. Extra arguments go to the benchmark executable; with a --benchmark_filter the
 # table of that partial run is printed instead of written into the README.
-#   MIROVEL_BUILD_DIR  build folder (default: build)
+#   MIROVEL_BUILD_DIR  build folder (default: build, shared with tools/test.sh)
 #   MIROVEL_JOBS       build jobs (default: all CPUs)
 #   MIROVEL_BENCH_CPU  CPU to pin the run to with taskset (default: no pinning)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/build-settings.sh
 
-build_dir="${MIROVEL_BUILD_DIR:-build}"
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIROVEL_BUILD_BENCHMARKS=ON
+build_dir="$mirovel_build_dir"
+configure_release_build
 cmake --build "$build_dir" --target mirovel_bench --parallel "${MIROVEL_JOBS:-$(nproc)}"
 
 runner=()

@@ -9,6 +9,7 @@ packages=(
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev
     libxrender-dev libgl1-mesa-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libbenchmark-dev
+    liblilv-dev lv2-dev sordi   # the LV2 host tests (lilv) and the check of the LV2 metadata
     clang libclang-rt-14-dev
 )
 

@@ -1,6 +1,7 @@
 #include "shell/AaxDescription.h"
 
 #include "shell/AaxClientExtensions.h"
+#include "shell/JuceCompat.h"
 
 namespace AaxDescription
 {
@@ -61,8 +62,8 @@ AaxComponentDescription describeComponent (juce::AudioProcessor& processor, cons
                                            const std::vector<AaxMeterDescription>& meters)
 {
     AaxComponentDescription component { input, output, 0, 0, 0, 0, true, true, false, false, false, false, {} };
-    component.nativePluginId = processor.getAAXPluginIDForMainBusConfig (input.channels, output.channels, false);
-    component.audioSuitePluginId = processor.getAAXPluginIDForMainBusConfig (input.channels, output.channels, true);
+    component.nativePluginId = JuceCompat::getPluginIDForMainBusConfig (processor, input.channels, output.channels, false);
+    component.audioSuitePluginId = JuceCompat::getPluginIDForMainBusConfig (processor, input.channels, output.channels, true);
     component.manufacturerCode = JucePlugin_ManufacturerCode;
     component.productCode = JucePlugin_PluginCode;
     component.bypassAllowed = JucePlugin_AAXDisableBypass == 0;

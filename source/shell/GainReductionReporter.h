@@ -1,12 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
-JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wsign-conversion", "-Wzero-as-null-pointer-constant",
-                                     "-Wunused-parameter", "-Wextra-semi", "-Wnon-virtual-dtor")
-#include <pluginterfaces/base/funknown.h>
-#include <juce_audio_processors/format_types/pslextensions/ipslgainreduction.h>
-JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+#include "shell/JuceCompat.h"
 
 #include <atomic>
 #include <memory>

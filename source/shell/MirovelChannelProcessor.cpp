@@ -2,6 +2,7 @@
 
 #include "shell/ParameterIds.h"
 #include "shell/ParameterLayout.h"
+#include "shell/ParameterValueAnnouncer.h"
 #include "shell/SessionState.h"
 
 MirovelChannelProcessor::MirovelChannelProcessor()
@@ -34,8 +35,15 @@ double MirovelChannelProcessor::getTailLengthSeconds() const { return 0.0; }
 bool MirovelChannelProcessor::acceptsMidi() const { return false; }
 bool MirovelChannelProcessor::producesMidi() const { return false; }
 
+// JUCE 7's LV2 wrapper writes the bypass parameter from the host's enabled port before every
+// block, which would undo any write to the "bypass" property in the same block. Without a bypass
+// parameter the wrapper calls processBlockBypassed while the port says disabled, so there both the
+// property and the port reach the one cross-fade.
 juce::AudioProcessorParameter* MirovelChannelProcessor::getBypassParameter() const
 {
+    if (wrapperType == wrapperType_LV2)
+        return nullptr;
+
     return apvts.getParameter (ParamIds::bypass);
 }
 
@@ -60,6 +68,9 @@ void MirovelChannelProcessor::getStateInformation (juce::MemoryBlock& destData)
 void MirovelChannelProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     SessionState::restore (apvts, { compactView, uiScalePct }, data, sizeInBytes);
+
+    if (ParameterValueAnnouncer::isNeededFor (wrapperType))
+        ParameterValueAnnouncer::announceAll (*this);
 }
 
 bool MirovelChannelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -39,6 +39,11 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 
+    // A host that bypasses by calling this instead of processBlock gets the same cross-fade to the
+    // delayed dry signal as the "bypass" parameter gives.
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
+
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -100,6 +105,7 @@ private:
         LevelPair::Values peakPair, rmsPair;
     };
 
+    void runBlock (juce::AudioBuffer<float>& buffer, bool hostBypassed);
     void applyBlockSettings (const BlockParameters& parameters);
     void updateLatency (int total);
     int surveyOversamplingLatencies() noexcept;

@@ -5,6 +5,7 @@
 #include "dsp/ChannelVariation.h"
 #include "dsp/GainConversion.h"
 #include "dsp/StripPasses.h"
+#include "shell/ParameterValueAnnouncer.h"
 
 namespace
 {
@@ -54,6 +55,10 @@ void MirovelChannelProcessor::prepareToPlay (double newSampleRate, int maximumEx
                         newSampleRate, reportedLatency);
 
     prepared = true;
+
+    // The LV2 wrapper prepares once, right after instantiation, with its listener in place.
+    if (ParameterValueAnnouncer::isNeededFor (wrapperType))
+        ParameterValueAnnouncer::announceAll (*this);
 }
 
 // The largest latency of any factor in either phase, which the dry delay line must hold. Leaves
@@ -386,6 +391,17 @@ MirovelChannelProcessor::Levels MirovelChannelProcessor::finishOutput (juce::Aud
 
 void MirovelChannelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    runBlock (buffer, false);
+}
+
+void MirovelChannelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    runBlock (buffer, true);
+}
+
+// The bypass is on when the "bypass" parameter or the host says so.
+void MirovelChannelProcessor::runBlock (juce::AudioBuffer<float>& buffer, bool hostBypassed)
+{
     juce::ScopedNoDenormals noDenormals;
 
     // Before the first prepare nothing is sized: the audio passes untouched.
@@ -395,6 +411,7 @@ void MirovelChannelProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     const auto numSamples = buffer.getNumSamples();
     const auto numChannels = buffer.getNumChannels();
     const auto parameters = BlockParameters::read (parameterHandles);
+    const bool bypassed = parameters.bypass || hostBypassed;
 
     applyBlockSettings (parameters);
 
@@ -404,7 +421,7 @@ void MirovelChannelProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     runChain (parameters, buffer, numSamples);
     const auto output = finishOutput (buffer, numSamples);
 
-    const bool reportReduction = parameters.compOn && ! parameters.bypass;
+    const bool reportReduction = parameters.compOn && ! bypassed;
     const auto gr = reportReduction ? compressor.grMeter : 0.0f;
     const auto grLeft = reportReduction ? compressor.grMeterLeft : 0.0f;
     const auto grRight = reportReduction ? compressor.grMeterRight : 0.0f;
@@ -412,5 +429,5 @@ void MirovelChannelProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     writeMeters (input, output, gr, grLeft, grRight);
     updateHostMeter (gr);
 
-    bypassFade.process (buffer, numSamples, parameters.bypass);
+    bypassFade.process (buffer, numSamples, bypassed);
 }
