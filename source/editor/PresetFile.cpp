@@ -64,7 +64,8 @@ bool writeAll (const juce::File& file, const juce::MemoryBlock& bytes)
     if (! out.openedOk())
         return false;
 
-    const auto written = out.write (bytes.getData(), bytes.getSize());
+    // An empty block has no data pointer, which JUCE's write would hand to memcpy.
+    const auto written = bytes.isEmpty() || out.write (bytes.getData(), bytes.getSize());
     out.flush();
     return written && out.getStatus().wasOk();
 }

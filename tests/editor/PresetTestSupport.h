@@ -77,7 +77,9 @@ public:
         file.deleteFile();
         juce::FileOutputStream out (file);
         jassert (out.openedOk());
-        out.write (bytes.getData(), bytes.getSize());
+
+        if (! bytes.isEmpty()) // an empty block has no data pointer to pass
+            out.write (bytes.getData(), bytes.getSize());
     }
 
     void writePreset (const juce::String& name, const std::string& text) const
