@@ -7,7 +7,10 @@ struct PresetEntry
 {
     juce::String name;     // factory: the table name; user: the file name without its extension
     juce::String category; // factory: its category; user: "User"
-    juce::String content;  // user: the whole file text as read when the list was built; factory: empty
+    // User: the file's bytes as read when the list was built, raw so that the binary form's length
+    // field survives; factory: empty.
+    juce::MemoryBlock content;
     bool isUser = false;
-    int factoryIndex = -1; // position in buildFactoryPresets(); -1 for user entries
+    int factoryIndex = -1;  // position in buildFactoryPresets(); -1 for user entries
+    bool tooLarge = false;  // user: the file was longer than a preset may be and was not kept
 };

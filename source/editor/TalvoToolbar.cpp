@@ -1,6 +1,7 @@
 #include "editor/TalvoToolbar.h"
 
 #include "editor/ChannelAssignment.h"
+#include "editor/ConsoleFonts.h"
 #include "editor/ConsolePalette.h"
 #include "shell/MirovelChannelProcessor.h"
 #include "shell/ParameterIds.h"
@@ -86,6 +87,9 @@ TalvoToolbar::TalvoToolbar (juce::AudioProcessorValueTreeState& parametersToUse,
     presetButton.setColour (juce::TextButton::buttonColourId, ConsolePalette::surface);
     presetButton.changeWidthToFitText();
 
+    // JUCE 7's text editor resolves its face without the look-and-feel, so it gets the console
+    // font here.
+    nameEditor.setFont (makeFont (14.0f, false));
     nameEditor.setTextToShowWhenEmpty ("New preset name...", ConsolePalette::textDim);
     nameEditor.onReturnKey = [this] { commitPresetName(); };
     nameEditor.onEscapeKey = [this] { endPresetNaming(); };
@@ -97,6 +101,10 @@ TalvoToolbar::TalvoToolbar (juce::AudioProcessorValueTreeState& parametersToUse,
     cancelButton.onClick = [this] { endPresetNaming(); };
     addChildComponent (okButton);
     addChildComponent (cancelButton);
+
+    showSaveFailure = [] (const juce::String& message) {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Preset not saved", message);
+    };
 
     rebuildPresetList();
 

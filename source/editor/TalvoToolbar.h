@@ -56,6 +56,10 @@ public:
     void beginPresetNaming();
     void endPresetNaming();
 
+    // Tells the user that a preset could not be written. By default an asynchronous warning box;
+    // replaceable (tests run without a display).
+    std::function<void (const juce::String& message)> showSaveFailure;
+
     void paint (juce::Graphics& g) override;
     void resized() override;
 
@@ -102,8 +106,18 @@ public:
 
 protected:
     // Preset operations.
+    enum class SaveResult
+    {
+        saved,
+        nameRefused, // not a plain file name: nothing was written
+        writeFailed  // the file could not be written: the old one and the selection stay
+    };
+
     void rebuildPresetList();
+    juce::PopupMenu createPresetMenu();
     void showPresetMenu();
+    static std::function<void (int)> makePresetMenuCallback (TalvoToolbar& toolbar);
+    void handlePresetMenuResult (int itemId);
     void applyPreviousPreset();
     void applyNextPreset();
     void applyPresetEntry (int index);
@@ -112,7 +126,7 @@ protected:
     void resetAllParameters();
     void saveCurrentPreset();
     void commitPresetName();
-    void savePresetFile (const juce::String& name);
+    SaveResult savePresetFile (const juce::String& name);
 
 private:
     void addToolbarButton (juce::TextButton& button, const juce::String& text, std::function<void()> onClick,
@@ -121,6 +135,20 @@ private:
     void layOutRightGroup (juce::Rectangle<int>& area);
     void layOutPresetGroup (juce::Rectangle<int>& area);
     void layOutNamingGroup (juce::Rectangle<int>& area);
+
+    enum class UserPresetLoad
+    {
+        empty,    // nothing to apply
+        rejected, // refused by the screening or the session-state check
+        unparsed, // passed the screening but is no XML
+        loaded
+    };
+
+    UserPresetLoad loadUserPreset (const PresetEntry& entry, juce::ValueTree& state, bool quiet);
+    void applyUserPreset (const PresetEntry& entry);
+    void applyFactoryPreset (int factoryIndex);
+    void setToDefaults (const std::function<bool (const juce::String& paramID)>& keep);
+    void reportSaveFailure (const juce::String& name, const juce::File& file);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TalvoToolbar)
 };

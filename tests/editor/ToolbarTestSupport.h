@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/PresetTestSupport.h"
 #include "editor/TalvoToolbar.h"
 #include "support/ProcessorHarness.h"
 
@@ -32,17 +33,43 @@ struct InspectableToolbar : TalvoToolbar
     using TalvoToolbar::resetButton;
     using TalvoToolbar::saveAsButton;
     using TalvoToolbar::saveButton;
+
+    using TalvoToolbar::applyPresetEntry;
+    using TalvoToolbar::createPresetMenu;
+    using TalvoToolbar::handlePresetMenuResult;
+    using TalvoToolbar::keepSessionParameters;
+    using TalvoToolbar::makePresetMenuCallback;
+    using TalvoToolbar::rebuildPresetList;
+
+    // The index of the first entry of that name and kind, or -1.
+    int indexOf (const juce::String& name, bool isUser) const
+    {
+        for (size_t i = 0; i < presets.size(); ++i)
+            if (presets[i].name == name && presets[i].isUser == isUser)
+                return static_cast<int> (i);
+        return -1;
+    }
 };
 
-// A processor as a host prepares it (mono or stereo) and a toolbar on it at the design size.
+// A processor as a host prepares it (mono or stereo) and a toolbar on it at the design size, for
+// a throw-away user whose home and config folders are temporary. The message box of a failed
+// preset write is counted instead of shown.
 struct ToolbarRig
 {
     explicit ToolbarRig (int channels = 1) : harness (channels)
     {
         harness.prepare (48000.0, 512);
-        toolbar = std::make_unique<InspectableToolbar> (harness.processor.apvts, harness.processor,
-                                                        harness.processor.meterState);
+        toolbar = makeToolbar();
         toolbar->setSize (1314, 68);
+    }
+
+    // Another toolbar on the same processor, as a newly opened editor builds it.
+    std::unique_ptr<InspectableToolbar> makeToolbar()
+    {
+        auto made = std::make_unique<InspectableToolbar> (harness.processor.apvts, harness.processor,
+                                                          harness.processor.meterState);
+        made->showSaveFailure = [this] (const juce::String&) { ++saveFailureBoxes; };
+        return made;
     }
 
     int indexOf (const char* paramID) const
@@ -50,8 +77,10 @@ struct ToolbarRig
         return harness.processor.apvts.getParameter (paramID)->getParameterIndex();
     }
 
+    ScopedUserHome user;
     ProcessorHarness harness;
     std::unique_ptr<InspectableToolbar> toolbar;
+    int saveFailureBoxes = 0;
 };
 
 // What a host sees of the editor's parameter writes: gesture starts and ends and value changes,

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <cstddef>
+#include <optional>
+
+// User preset files: how they are read, what they hold and how they are written.
+//
+// A preset file is the parameter tree's state as XML: juce::XmlElement::toString with the default
+// text format (the XML declaration, an empty line, two-space indentation, attributes wrapped at
+// 60 columns), UTF-8 without a byte-order mark, CR LF line ends. The root "PARAMS" carries the
+// state's properties except the preset name; its "PARAM" children carry "id" and "value".
+namespace PresetFile
+{
+inline constexpr const char* extension = ".mirvpreset";
+inline constexpr const char* wildcard = "*.mirvpreset";
+inline constexpr std::size_t maxBytes = 1048576;
+
+// The state property that names the current preset; it travels with the session, never with a
+// preset file.
+inline constexpr const char* presetNameProperty = "talvoPresetName";
+
+struct Contents
+{
+    juce::MemoryBlock text; // UTF-8 bytes, or the "VC2!" binary form; empty when tooLarge
+    bool tooLarge = false;  // the file holds more than maxBytes
+};
+
+// Reads at most maxBytes + 1 bytes of a regular file (never a FIFO, device or directory, which
+// could block or never end) as raw bytes, so binary length fields survive. A UTF-8 byte-order
+// mark is dropped and UTF-16 text with a byte-order mark is turned into UTF-8, as JUCE's text
+// reading does. Nothing when the file is not a regular file or cannot be opened.
+std::optional<Contents> read (const juce::File& file);
+
+// The bytes of the preset file for a state: its XML text without the preset name, CR LF line
+// ends. Empty when the state cannot be turned into XML.
+juce::MemoryBlock format (const juce::ValueTree& state);
+
+// Writes the bytes to a temporary file beside `target`, checks that all of them arrived, then
+// moves it over `target` in one step. On any failure the temporary file is removed and `target`
+// is left as it was; an existing target that is not a regular file (a directory, say) is never
+// replaced.
+bool writeReplacing (const juce::File& target, const juce::MemoryBlock& bytes);
+} // namespace PresetFile
