@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "dsp/BloomEngine.h"
+#include "dsp/bloom/BloomEngine.h"
 
 namespace
 {

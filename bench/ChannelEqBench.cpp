@@ -1,6 +1,6 @@
 #include "BlockBench.h"
 
-#include "dsp/ChannelEq.h"
+#include "dsp/eq/ChannelEq.h"
 #include "dsp/ChannelVariation.h"
 
 namespace

@@ -1,8 +1,8 @@
 #include "BlockBench.h"
 
-#include "dsp/ChannelCompressor.h"
+#include "dsp/compressor/ChannelCompressor.h"
 #include "dsp/ChannelVariation.h"
-#include "dsp/CompressorLookAhead.h"
+#include "dsp/compressor/CompressorLookAhead.h"
 
 namespace
 {

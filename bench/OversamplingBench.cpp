@@ -3,12 +3,12 @@
 #include <array>
 #include <memory>
 
-#include "dsp/BiquadCascade.h"
-#include "dsp/CascadePass.h"
-#include "dsp/EllipticLowPassTables.h"
-#include "dsp/FractionalDelay.h"
-#include "dsp/LinearPhaseOversampler.h"
-#include "dsp/OversamplingLatency.h"
+#include "dsp/bloom/oversampling/BiquadCascade.h"
+#include "dsp/bloom/oversampling/CascadePass.h"
+#include "dsp/bloom/oversampling/EllipticLowPassTables.h"
+#include "dsp/lanes/FractionalDelay.h"
+#include "dsp/bloom/oversampling/LinearPhaseOversampler.h"
+#include "dsp/bloom/oversampling/OversamplingLatency.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "BlockBench.h"
 
-#include "dsp/SatinState.h"
+#include "dsp/bloom/satin/SatinState.h"
 
 namespace
 {

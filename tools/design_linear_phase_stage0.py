@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Designs the 259-tap low-pass of the first 2x stage of the linear-phase oversampler and writes
-source/dsp/LinearPhaseStage0Taps.h.
+source/dsp/bloom/oversampling/LinearPhaseStage0Taps.h.
 
 Run with Debian's python3 (it carries numpy and scipy):  /usr/bin/python3 tools/design_linear_phase_stage0.py
 

@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""Generates source/dsp/SoftplusTable.h: piecewise polynomials for phi(w) = log1p(exp(-2 w)), w >= 0.
+"""Generates source/dsp/lanes/SoftplusTable.h: piecewise polynomials for phi(w) = log1p(exp(-2 w)), w >= 0.
 
 phi is analytic with its nearest singularities at w = +-i pi/2, so on short segments a polynomial
 of modest degree matches it to double precision. Segment j covers [j h, (j + 1) h); on it
 phi(w) = sum a_i s^i with s = (w - c_j) / (h / 2), c_j the segment's centre, |s| <= 1. The
 coefficients interpolate phi at the Chebyshev points of the segment, computed with 60-digit
-decimal arithmetic, and are then rounded to double. Run: python3 tools/softplus_table.py > source/dsp/SoftplusTable.h
+decimal arithmetic, and are then rounded to double. Run: python3 tools/softplus_table.py > source/dsp/lanes/SoftplusTable.h
 """
 import math, sys
 from decimal import Decimal, getcontext

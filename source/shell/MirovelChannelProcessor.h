@@ -5,12 +5,12 @@
 #include <atomic>
 #include <memory>
 
-#include "dsp/BloomEngine.h"
+#include "dsp/bloom/BloomEngine.h"
 #include "dsp/BypassCrossfade.h"
-#include "dsp/ChannelCompressor.h"
-#include "dsp/ChannelEq.h"
+#include "dsp/compressor/ChannelCompressor.h"
+#include "dsp/eq/ChannelEq.h"
 #include "dsp/ChannelLevel.h"
-#include "dsp/CompressorLookAhead.h"
+#include "dsp/compressor/CompressorLookAhead.h"
 #include "dsp/FilterPair.h"
 #include "dsp/MeterPeakWindow.h"
 #include "dsp/MeterState.h"

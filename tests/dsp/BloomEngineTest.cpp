@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dsp/BloomEngine.h"
+#include "dsp/bloom/BloomEngine.h"
 #include "support/AllocationCounter.h"
 #include "support/SignalTools.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dsp/ChannelCompressor.h"
+#include "dsp/compressor/ChannelCompressor.h"
 #include "support/SignalTools.h"
 
 #include <cmath>

@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "dsp/ChannelEq.h"
+#include "dsp/eq/ChannelEq.h"
 #include "EqResponse.h"
 #include "support/AllocationCounter.h"
 #include "support/SignalTools.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dsp/CompressorLookAhead.h"
+#include "dsp/compressor/CompressorLookAhead.h"
 #include "support/AllocationCounter.h"
 #include "support/SignalTools.h"
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "FilterResponse.h"
-#include "dsp/BiquadCascade.h"
-#include "dsp/CascadePass.h"
-#include "dsp/EllipticLowPassTables.h"
-#include "dsp/FractionalDelay.h"
+#include "dsp/bloom/oversampling/BiquadCascade.h"
+#include "dsp/bloom/oversampling/CascadePass.h"
+#include "dsp/bloom/oversampling/EllipticLowPassTables.h"
+#include "dsp/lanes/FractionalDelay.h"
 #include "support/SignalTools.h"
 
 #include <array>

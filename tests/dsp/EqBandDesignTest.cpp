@@ -5,8 +5,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-#include "dsp/EqBandDesign.h"
-#include "dsp/EqTables.h"
+#include "dsp/eq/EqBandDesign.h"
+#include "dsp/eq/EqTables.h"
 #include "EqResponse.h"
 
 namespace

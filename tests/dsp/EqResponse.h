@@ -8,7 +8,7 @@
 #include <numbers>
 #include <vector>
 
-#include "dsp/EqBandDesign.h"
+#include "dsp/eq/EqBandDesign.h"
 
 namespace eqtest
 {

@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "dsp/EqBandDesign.h"
-#include "dsp/EqTables.h"
+#include "dsp/eq/EqBandDesign.h"
+#include "dsp/eq/EqTables.h"
 #include "EqResponse.h"
 
 namespace

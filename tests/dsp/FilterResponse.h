@@ -3,7 +3,7 @@
 // Frequency responses computed straight from filter coefficients, for the oversampling tests.
 // Frequencies are in cycles per sample of the rate the filter runs at.
 
-#include "dsp/BiquadCascade.h"
+#include "dsp/bloom/oversampling/BiquadCascade.h"
 
 #include <algorithm>
 #include <cmath>

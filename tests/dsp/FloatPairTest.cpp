@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dsp/FloatPair.h"
+#include "dsp/lanes/FloatPair.h"
 
 #include <cmath>
 

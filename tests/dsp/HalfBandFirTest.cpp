@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "FilterResponse.h"
-#include "dsp/HalfBandFir.h"
-#include "dsp/IntegerDelayLine.h"
-#include "dsp/OversamplingLatency.h"
+#include "dsp/bloom/oversampling/HalfBandFir.h"
+#include "dsp/lanes/IntegerDelayLine.h"
+#include "dsp/bloom/oversampling/OversamplingLatency.h"
 #include "support/SignalTools.h"
 
 #include <cmath>

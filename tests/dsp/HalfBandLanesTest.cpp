@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "dsp/HalfBandFir.h"
-#include "dsp/HalfBandLanes.h"
-#include "dsp/IntegerDelayLine.h"
-#include "dsp/LaneHistory.h"
+#include "dsp/bloom/oversampling/HalfBandFir.h"
+#include "dsp/lanes/HalfBandLanes.h"
+#include "dsp/lanes/IntegerDelayLine.h"
+#include "dsp/lanes/LaneHistory.h"
 
 #include <array>
 #include <cstdint>

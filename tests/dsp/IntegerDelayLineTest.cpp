@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dsp/IntegerDelayLine.h"
+#include "dsp/lanes/IntegerDelayLine.h"
 
 #include <vector>
 

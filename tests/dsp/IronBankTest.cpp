@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "dsp/IronBank.h"
-#include "dsp/IronConstants.h"
+#include "dsp/bloom/iron/IronBank.h"
+#include "dsp/bloom/iron/IronConstants.h"
 #include "support/SignalTools.h"
 
 #include <bit>

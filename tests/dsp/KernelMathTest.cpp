@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dsp/KernelMath.h"
+#include "dsp/lanes/KernelMath.h"
 
 #include <cmath>
 #include <limits>

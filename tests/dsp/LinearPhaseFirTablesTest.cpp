@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FilterResponse.h"
-#include "dsp/LinearPhaseFirTables.h"
+#include "dsp/bloom/oversampling/LinearPhaseFirTables.h"
 
 #include <algorithm>
 #include <array>

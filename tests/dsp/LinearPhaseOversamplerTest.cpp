@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dsp/LinearPhaseOversampler.h"
+#include "dsp/bloom/oversampling/LinearPhaseOversampler.h"
 #include "support/SignalTools.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dsp/ChannelCompressor.h"
+#include "dsp/compressor/ChannelCompressor.h"
 #include "dsp/ChannelVariation.h"
 #include "dsp/MaskedConstants.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "OversamplingRoutes.h"
-#include "dsp/HalfBandFir.h"
+#include "dsp/bloom/oversampling/HalfBandFir.h"
 #include "support/AllocationCounter.h"
 #include "support/SignalTools.h"
 

@@ -5,13 +5,13 @@
 // the kernel, the alignment delay) and linear phase (LinearPhaseOversampler), each followed by
 // the host-rate delay that stands in for the Iron kernel's own stage. Mono, fed block by block.
 
-#include "dsp/BiquadCascade.h"
-#include "dsp/CascadePass.h"
-#include "dsp/EllipticLowPassTables.h"
-#include "dsp/FractionalDelay.h"
-#include "dsp/IntegerDelayLine.h"
-#include "dsp/LinearPhaseOversampler.h"
-#include "dsp/OversamplingLatency.h"
+#include "dsp/bloom/oversampling/BiquadCascade.h"
+#include "dsp/bloom/oversampling/CascadePass.h"
+#include "dsp/bloom/oversampling/EllipticLowPassTables.h"
+#include "dsp/lanes/FractionalDelay.h"
+#include "dsp/lanes/IntegerDelayLine.h"
+#include "dsp/bloom/oversampling/LinearPhaseOversampler.h"
+#include "dsp/bloom/oversampling/OversamplingLatency.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dsp/RingStretches.h"
+#include "dsp/lanes/RingStretches.h"
 
 #include <algorithm>
 #include <vector>

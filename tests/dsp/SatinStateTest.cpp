@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "dsp/SatinCoefficients.h"
-#include "dsp/SatinState.h"
+#include "dsp/bloom/satin/SatinCoefficients.h"
+#include "dsp/bloom/satin/SatinState.h"
 #include "support/SignalTools.h"
 
 #include <bit>

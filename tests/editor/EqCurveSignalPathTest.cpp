@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "dsp/ChannelEq.h"
+#include "dsp/eq/ChannelEq.h"
 #include "dsp/ChannelVariation.h"
 #include "dsp/FilterPair.h"
 #include "editor/widgets/EQCurveDisplay.h"

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "dsp/BloomEngine.h"
+#include "dsp/bloom/BloomEngine.h"
 #include "support/SignalTools.h"
 
 namespace

@@ -1,9 +1,9 @@
-// Offline fitter for the equaliser's section tables (source/dsp/EqTables.bin).
+// Offline fitter for the equaliser's section tables (source/dsp/eq/EqTables.bin).
 //
 // Rerun (a few minutes on two cores; not part of the default build or the tests):
 //     cmake -S . -B build-tools -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIROVEL_BUILD_TOOLS=ON
 //     cmake --build build-tools --target mirovel_eq_table_fitter
-//     ./build-tools/tools/eqfit/mirovel_eq_table_fitter source/dsp/EqTables.bin
+//     ./build-tools/tools/eqfit/mirovel_eq_table_fitter source/dsp/eq/EqTables.bin
 // then rebuild the plug-in, which embeds the file as it is. The fitter is deterministic: the same
 // compiler and C library give the same bytes whatever the thread count (it prints a checksum).
 //

@@ -1,7 +1,7 @@
 #include "editor/widgets/EQCurveDisplay.h"
 
 #include "dsp/ChannelVariation.h"
-#include "dsp/EqBandDesign.h"
+#include "dsp/eq/EqBandDesign.h"
 #include "dsp/FilterPair.h"
 #include "editor/ConsoleFonts.h"
 #include "editor/ConsolePalette.h"

@@ -1,9 +1,9 @@
-#include "dsp/ChannelCompressor.h"
+#include "dsp/compressor/ChannelCompressor.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "dsp/FloatPair.h"
+#include "dsp/lanes/FloatPair.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
-#include "dsp/LinearPhaseOversampler.h"
+#include "dsp/bloom/oversampling/LinearPhaseOversampler.h"
 
-#include "dsp/DoublePair.h"
-#include "dsp/LinearPhaseFirTables.h"
+#include "dsp/lanes/DoublePair.h"
+#include "dsp/bloom/oversampling/LinearPhaseFirTables.h"
 
 #include <algorithm>
 

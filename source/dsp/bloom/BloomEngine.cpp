@@ -1,16 +1,16 @@
-#include "dsp/BloomEngine.h"
+#include "dsp/bloom/BloomEngine.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 
-#include "dsp/CascadePass.h"
-#include "dsp/EllipticLowPassTables.h"
-#include "dsp/IronConstants.h"
+#include "dsp/bloom/oversampling/CascadePass.h"
+#include "dsp/bloom/oversampling/EllipticLowPassTables.h"
+#include "dsp/bloom/iron/IronConstants.h"
 #include "dsp/MaskedConstants.h"
-#include "dsp/OversamplingLatency.h"
-#include "dsp/RingStretches.h"
+#include "dsp/bloom/oversampling/OversamplingLatency.h"
+#include "dsp/lanes/RingStretches.h"
 
 namespace
 {

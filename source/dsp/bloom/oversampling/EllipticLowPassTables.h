@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/BiquadCascade.h"
+#include "dsp/bloom/oversampling/BiquadCascade.h"
 
 #include <span>
 

@@ -4,8 +4,8 @@
 #include <cassert>
 #include <cstddef>
 
-#include "dsp/HalfBandFir.h"
-#include "dsp/LaneHistory.h"
+#include "dsp/bloom/oversampling/HalfBandFir.h"
+#include "dsp/lanes/LaneHistory.h"
 
 // The 2x up and down passes of a designed HalfBandFir for one or two channels in lock step, a
 // chunk of samples at a time, with the tap counts fixed at compile time: each output is the same

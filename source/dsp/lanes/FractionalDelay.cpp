@@ -1,4 +1,4 @@
-#include "dsp/FractionalDelay.h"
+#include "dsp/lanes/FractionalDelay.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,12 +1,12 @@
-#include "dsp/SatinState.h"
+#include "dsp/bloom/satin/SatinState.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "dsp/KernelMath.h"
+#include "dsp/lanes/KernelMath.h"
 #include "dsp/MaskedConstants.h"
-#include "dsp/SatinCoefficients.h"
+#include "dsp/bloom/satin/SatinCoefficients.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "dsp/EqTables.h"
+#include "dsp/eq/EqTables.h"
 
 #include <algorithm>
 

@@ -4,11 +4,11 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-#include "dsp/DoublePair.h"
-#include "dsp/HalfBandLanes.h"
-#include "dsp/KernelBiquad.h"
-#include "dsp/LaneHistory.h"
-#include "dsp/OversamplingLatency.h"
+#include "dsp/lanes/DoublePair.h"
+#include "dsp/lanes/HalfBandLanes.h"
+#include "dsp/lanes/KernelBiquad.h"
+#include "dsp/lanes/LaneHistory.h"
+#include "dsp/bloom/oversampling/OversamplingLatency.h"
 
 // Values of the Iron kernel that follow from its constants and the rate R of the block it gets.
 // Made by makeIronDerivedConstants whenever the oversampling factor changes.

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "dsp/DoublePair.h"
+#include "dsp/lanes/DoublePair.h"
 
 // Two floats worked on together: the left and right channel of a single-precision stage run in
 // lock step, one per lane (lanes 2 and 3 of the SSE register are carried along unused). Every

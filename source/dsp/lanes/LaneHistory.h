@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "dsp/DoublePair.h"
+#include "dsp/lanes/DoublePair.h"
 
 // The newest `History` values of up to two channels, followed by room for a pass of up to
 // `Capacity` new values, for the kernels that run both channels in lock step (MonoLane /

@@ -1,6 +1,6 @@
-#include "dsp/CascadePass.h"
+#include "dsp/bloom/oversampling/CascadePass.h"
 
-#include "dsp/DoublePair.h"
+#include "dsp/lanes/DoublePair.h"
 
 #include <algorithm>
 #include <type_traits>

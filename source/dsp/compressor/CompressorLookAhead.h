@@ -6,7 +6,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include "dsp/ChannelCompressor.h"
+#include "dsp/compressor/ChannelCompressor.h"
 
 // The compressor's look-ahead: delay rings for the audio path of the first two channels and a
 // buffer for the undelayed key that feeds the detector. The processor owns one and sizes it in

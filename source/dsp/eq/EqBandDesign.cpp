@@ -1,4 +1,4 @@
-#include "dsp/EqBandDesign.h"
+#include "dsp/eq/EqBandDesign.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "dsp/EqTables.h"
+#include "dsp/eq/EqTables.h"
 
 // The equaliser's band design: the band settings, the nearest-row lookup in the fitted tables,
 // the mid band's interpolation between frequency points, the coefficients of one section and the

@@ -1,6 +1,6 @@
-#include "dsp/CompressorLookAhead.h"
+#include "dsp/compressor/CompressorLookAhead.h"
 
-#include "dsp/RingStretches.h"
+#include "dsp/lanes/RingStretches.h"
 
 #include <algorithm>
 #include <cmath>

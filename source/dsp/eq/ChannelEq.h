@@ -6,7 +6,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "dsp/ChannelVariation.h"
-#include "dsp/EqBandDesign.h"
+#include "dsp/eq/EqBandDesign.h"
 
 // One biquad section for one channel: the coefficients in use, the target of the last design,
 // the transposed-direct-form-II states and the per-sample glide of the coefficients.

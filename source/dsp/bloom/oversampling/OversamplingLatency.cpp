@@ -1,8 +1,8 @@
-#include "dsp/OversamplingLatency.h"
+#include "dsp/bloom/oversampling/OversamplingLatency.h"
 
-#include "dsp/BiquadCascade.h"
-#include "dsp/EllipticLowPassTables.h"
-#include "dsp/LinearPhaseOversampler.h"
+#include "dsp/bloom/oversampling/BiquadCascade.h"
+#include "dsp/bloom/oversampling/EllipticLowPassTables.h"
+#include "dsp/bloom/oversampling/LinearPhaseOversampler.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/BiquadCascade.h"
-#include "dsp/FractionalDelay.h"
+#include "dsp/bloom/oversampling/BiquadCascade.h"
+#include "dsp/lanes/FractionalDelay.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,4 +1,4 @@
-#include "dsp/EllipticLowPassTables.h"
+#include "dsp/bloom/oversampling/EllipticLowPassTables.h"
 
 #include <array>
 

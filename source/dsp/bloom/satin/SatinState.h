@@ -5,8 +5,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-#include "dsp/DoublePair.h"
-#include "dsp/KernelBiquad.h"
+#include "dsp/lanes/DoublePair.h"
+#include "dsp/lanes/KernelBiquad.h"
 
 // One bank of the Satin colour engine: an enhancer built from filters. A high-passed main path
 // runs through a high shelf (Air) or a low-passed blend (Body); a low-passed parallel branch is

@@ -8,12 +8,12 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include "dsp/BiquadCascade.h"
-#include "dsp/FractionalDelay.h"
-#include "dsp/IntegerDelayLine.h"
-#include "dsp/IronBank.h"
-#include "dsp/LinearPhaseOversampler.h"
-#include "dsp/SatinState.h"
+#include "dsp/bloom/oversampling/BiquadCascade.h"
+#include "dsp/lanes/FractionalDelay.h"
+#include "dsp/lanes/IntegerDelayLine.h"
+#include "dsp/bloom/iron/IronBank.h"
+#include "dsp/bloom/oversampling/LinearPhaseOversampler.h"
+#include "dsp/bloom/satin/SatinState.h"
 
 // The "Bloom" colour stage: adds harmonic colour to a mono or stereo block in place, with one of
 // two engines (Iron: a biased tanh saturator; Satin: a filter-bank enhancer), each in two modes

@@ -7,7 +7,7 @@
 //   stage 1 (at 4x): 39-tap half-band, -6 dB at 0.25, about 162 dB down from 0.4;
 //   stage 2 (at 8x): 23-tap half-band, -6 dB at 0.25, at least 80 dB down from 0.4.
 
-#include "dsp/LinearPhaseStage0Taps.h"
+#include "dsp/bloom/oversampling/LinearPhaseStage0Taps.h"
 
 #include <array>
 #include <cstddef>

@@ -1,6 +1,6 @@
-#include "dsp/IronBank.h"
+#include "dsp/bloom/iron/IronBank.h"
 
-#include "dsp/KernelMath.h"
+#include "dsp/lanes/KernelMath.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "dsp/HalfBandFir.h"
+#include "dsp/bloom/oversampling/HalfBandFir.h"
 
 #include <algorithm>
 #include <cmath>

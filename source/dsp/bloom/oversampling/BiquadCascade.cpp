@@ -1,6 +1,6 @@
-#include "dsp/BiquadCascade.h"
+#include "dsp/bloom/oversampling/BiquadCascade.h"
 
-#include "dsp/EllipticLowPassTables.h"
+#include "dsp/bloom/oversampling/EllipticLowPassTables.h"
 
 #include <algorithm>
 #include <cmath>

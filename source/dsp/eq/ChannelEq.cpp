@@ -1,6 +1,6 @@
-#include "dsp/ChannelEq.h"
+#include "dsp/eq/ChannelEq.h"
 
-#include "dsp/DoublePair.h"
+#include "dsp/lanes/DoublePair.h"
 
 #include <algorithm>
 #include <cmath>

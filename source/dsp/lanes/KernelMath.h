@@ -6,8 +6,8 @@
 #include <limits>
 #include <type_traits>
 
-#include "dsp/DoublePair.h"
-#include "dsp/SoftplusTable.h"
+#include "dsp/lanes/DoublePair.h"
+#include "dsp/lanes/SoftplusTable.h"
 
 // exp, log, tanh and the soft-plus term of log cosh for the colour kernels, written once for
 // `double` and `DoublePair`, so both channels of a stereo kernel evaluate them in one pass and a
