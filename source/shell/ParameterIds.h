@@ -17,6 +17,6 @@ inline constexpr const char* compGrMeter = "compGrMeter";
 
 #define MIROVEL_COUNT_PARAMETER(...) +1
 inline constexpr int numTreeParameters = 0 MIROVEL_TREE_PARAMETERS (MIROVEL_COUNT_PARAMETER, MIROVEL_COUNT_PARAMETER,
-                                                                     MIROVEL_COUNT_PARAMETER, MIROVEL_COUNT_PARAMETER);
+                                                                    MIROVEL_COUNT_PARAMETER, MIROVEL_COUNT_PARAMETER);
 #undef MIROVEL_COUNT_PARAMETER
 } // namespace ParamIds

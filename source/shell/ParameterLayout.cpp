@@ -52,7 +52,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     Parameters p;
 
 #define MIROVEL_ADD_FLOAT(id, name, minimum, maximum, interval, skew, defaultValue, valueText, readAs) \
-    p.push_back (makeFloatParameter (ParamIds::id, name, range (minimum, maximum, interval, skew), defaultValue, valueText));
+    p.push_back (makeFloatParameter (ParamIds::id, name, range (minimum, maximum, interval, skew), defaultValue, \
+                                     valueText));
 #define MIROVEL_ADD_BOOL(id, name, defaultValue) p.push_back (makeBoolParameter (ParamIds::id, name, defaultValue));
 #define MIROVEL_ADD_CHOICE(id, name, automation, readAs, defaultIndex, ...) \
     p.push_back (makeChoiceParameter (ParamIds::id, name, { __VA_ARGS__ }, defaultIndex, automation));
