@@ -12,9 +12,15 @@ namespace
 constexpr double trimRampSeconds = 0.02;
 constexpr double maxLookAheadSeconds = 0.02;
 
+// The block's parameters hold their own units; these turn them into the stages' units.
 float outputTrimGain (float outputGainDb) noexcept
 {
     return outputGainDb <= -59.5f ? 0.0f : decibelsToGain (outputGainDb);
+}
+
+float fractionOfPercent (float percent) noexcept
+{
+    return percent * 0.01f;
 }
 } // namespace
 
@@ -88,7 +94,7 @@ void MirovelChannelProcessor::applyOversampling (const BlockParameters& p) noexc
     if (index != bloom.getOversamplingIndex())
         bloom.setOversamplingFactor (index);
 
-    bloom.setPhaseLinear (p.osLinear);
+    bloom.setPhaseLinear (p.osPhase);
 }
 
 // Every buffer stays allocated between uses.
@@ -96,8 +102,8 @@ void MirovelChannelProcessor::releaseResources() {}
 
 void MirovelChannelProcessor::applyBlockSettings (const BlockParameters& p)
 {
-    inputGainSmoothed.setTargetValue (decibelsToGain (p.inputGainDb));
-    outputGainSmoothed.setTargetValue (outputTrimGain (p.outputGainDb));
+    inputGainSmoothed.setTargetValue (decibelsToGain (p.inputGain));
+    outputGainSmoothed.setTargetValue (outputTrimGain (p.outputGain));
     polarityFactor = p.polarity ? -1.0f : 1.0f;
 
     const auto variation = makeChannelVariation (p.analogChannel);
@@ -121,13 +127,13 @@ void MirovelChannelProcessor::applyBlockSettings (const BlockParameters& p)
     settings.releaseMs = p.compRelease;
     settings.makeupDb = p.compMakeup;
     settings.sideChainHpfHz = p.compScHpf;
-    settings.peakDetector = p.compPeak;
-    settings.feedback = p.compFeedback;
+    settings.peakDetector = p.compDetect;
+    settings.feedback = p.compTopology;
     settings.link = p.compLink;
     compressor.setParameters (settings);
 
     bloom.setModeIndex (p.bloomMode);
-    bloom.setAmount (p.bloomAmount * 0.01f);
+    bloom.setAmount (fractionOfPercent (p.bloomAmount));
     bloom.setEngineChoice (p.bloomEngine);
 
     lookAhead.setLookAhead (p.compLookAhead, sampleRate);

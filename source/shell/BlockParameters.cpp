@@ -18,89 +18,66 @@ float valueOf (const std::atomic<float>* raw) noexcept
     return raw->load (std::memory_order_relaxed);
 }
 
-bool isOn (const std::atomic<float>* raw) noexcept
+// The reading rules, one per kind and "read as" type of ParameterList.h.
+template <typename ReadAs>
+ReadAs readFloat (const std::atomic<float>* raw) noexcept;
+
+template <>
+float readFloat<float> (const std::atomic<float>* raw) noexcept
+{
+    return valueOf (raw);
+}
+
+// A whole number: the value truncated toward zero.
+template <>
+int readFloat<int> (const std::atomic<float>* raw) noexcept
+{
+    return static_cast<int> (valueOf (raw));
+}
+
+bool readBool (const std::atomic<float>* raw) noexcept
 {
     return valueOf (raw) > 0.5f;
 }
 
+template <typename ReadAs>
+ReadAs readChoice (const std::atomic<float>* raw) noexcept;
+
 // A choice's index: its value plus 0.5, truncated toward zero.
-int indexOf (const std::atomic<float>* raw) noexcept
+template <>
+int readChoice<int> (const std::atomic<float>* raw) noexcept
 {
     return static_cast<int> (valueOf (raw) + 0.5f);
+}
+
+// A two-entry choice: true at its second entry.
+template <>
+bool readChoice<bool> (const std::atomic<float>* raw) noexcept
+{
+    return readBool (raw);
 }
 } // namespace
 
 ParameterHandles::ParameterHandles (juce::AudioProcessorValueTreeState& tree)
-    : inputGain (handle (tree, ParamIds::inputGain)),
-      polarity (handle (tree, ParamIds::polarity)),
-      outputGain (handle (tree, ParamIds::outputGain)),
-      hpfFreq (handle (tree, ParamIds::hpfFreq)),
-      lpfFreq (handle (tree, ParamIds::lpfFreq)),
-      eqOn (handle (tree, ParamIds::eqOn)),
-      lfGain (handle (tree, ParamIds::lfGain)),
-      lfFreqHi (handle (tree, ParamIds::lfFreqHi)),
-      mfFreq (handle (tree, ParamIds::mfFreq)),
-      mfGain (handle (tree, ParamIds::mfGain)),
-      hfGain (handle (tree, ParamIds::hfGain)),
-      hfFreqHi (handle (tree, ParamIds::hfFreqHi)),
-      compOn (handle (tree, ParamIds::compOn)),
-      compThresh (handle (tree, ParamIds::compThresh)),
-      compRelease (handle (tree, ParamIds::compRelease)),
-      compMakeup (handle (tree, ParamIds::compMakeup)),
-      compScHpf (handle (tree, ParamIds::compScHpf)),
-      compPreEq (handle (tree, ParamIds::compPreEq)),
-      compLink (handle (tree, ParamIds::compLink)),
-      compDetect (handle (tree, ParamIds::compDetect)),
-      compTopology (handle (tree, ParamIds::compTopology)),
-      compLookAhead (handle (tree, ParamIds::compLookAhead)),
-      bloomMode (handle (tree, ParamIds::bloomMode)),
-      bloomAmount (handle (tree, ParamIds::bloomAmount)),
-      analogChannel (handle (tree, ParamIds::analogChannel)),
-      stWidth (handle (tree, ParamIds::stWidth)),
-      monoMakerHz (handle (tree, ParamIds::monoMakerHz)),
-      osRealtime (handle (tree, ParamIds::osRealtime)),
-      osOffline (handle (tree, ParamIds::osOffline)),
-      bypass (handle (tree, ParamIds::bypass)),
-      bloomEngine (handle (tree, ParamIds::bloomEngine)),
-      osPhase (handle (tree, ParamIds::osPhase))
 {
+#define MIROVEL_LOOK_UP(id, ...) id = handle (tree, ParamIds::id);
+    MIROVEL_TREE_PARAMETERS (MIROVEL_LOOK_UP, MIROVEL_LOOK_UP, MIROVEL_LOOK_UP, MIROVEL_PARAMETER_SKIPPED)
+#undef MIROVEL_LOOK_UP
 }
 
 BlockParameters BlockParameters::read (const ParameterHandles& h) noexcept
 {
     BlockParameters p {};
-    p.inputGainDb = valueOf (h.inputGain);
-    p.polarity = isOn (h.polarity);
-    p.outputGainDb = valueOf (h.outputGain);
-    p.hpfFreq = valueOf (h.hpfFreq);
-    p.lpfFreq = valueOf (h.lpfFreq);
-    p.eqOn = isOn (h.eqOn);
-    p.lfGain = valueOf (h.lfGain);
-    p.lfFreqHi = isOn (h.lfFreqHi);
-    p.mfFreq = valueOf (h.mfFreq);
-    p.mfGain = valueOf (h.mfGain);
-    p.hfGain = valueOf (h.hfGain);
-    p.hfFreqHi = isOn (h.hfFreqHi);
-    p.compOn = isOn (h.compOn);
-    p.compThresh = valueOf (h.compThresh);
-    p.compRelease = valueOf (h.compRelease);
-    p.compMakeup = valueOf (h.compMakeup);
-    p.compScHpf = valueOf (h.compScHpf);
-    p.compPreEq = isOn (h.compPreEq);
-    p.compLink = isOn (h.compLink);
-    p.compPeak = valueOf (h.compDetect) > 0.5f;
-    p.compFeedback = isOn (h.compTopology);
-    p.compLookAhead = indexOf (h.compLookAhead);
-    p.bloomMode = indexOf (h.bloomMode);
-    p.bloomAmount = valueOf (h.bloomAmount);
-    p.analogChannel = static_cast<int> (valueOf (h.analogChannel));
-    p.stWidth = valueOf (h.stWidth);
-    p.monoMakerHz = valueOf (h.monoMakerHz);
-    p.osRealtime = indexOf (h.osRealtime);
-    p.osOffline = indexOf (h.osOffline);
-    p.bypass = isOn (h.bypass);
-    p.bloomEngine = std::clamp (indexOf (h.bloomEngine), 0, 1);
-    p.osLinear = isOn (h.osPhase);
+
+#define MIROVEL_READ_FLOAT(id, name, minimum, maximum, interval, skew, defaultValue, valueText, readAs) \
+    p.id = readFloat<readAs> (h.id);
+#define MIROVEL_READ_BOOL(id, name, defaultValue) p.id = readBool (h.id);
+#define MIROVEL_READ_CHOICE(id, name, automation, readAs, ...) p.id = readChoice<readAs> (h.id);
+    MIROVEL_TREE_PARAMETERS (MIROVEL_READ_FLOAT, MIROVEL_READ_BOOL, MIROVEL_READ_CHOICE, MIROVEL_PARAMETER_SKIPPED)
+#undef MIROVEL_READ_FLOAT
+#undef MIROVEL_READ_BOOL
+#undef MIROVEL_READ_CHOICE
+
     return p;
 }
 

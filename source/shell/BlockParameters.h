@@ -4,67 +4,34 @@
 
 #include <atomic>
 
-// The raw atomic values of the tree parameters that shape the sound, looked up once by ID, and
-// the block's reading of them: every one is read once per block, without a lock.
+#include "shell/ParameterList.h"
+
+// The raw atomic values of the tree parameters that shape the sound, looked up once by ID: every
+// row of ParameterList.h except the editor's choices.
 struct ParameterHandles
 {
     explicit ParameterHandles (juce::AudioProcessorValueTreeState& tree);
 
-    std::atomic<float>* inputGain;
-    std::atomic<float>* polarity;
-    std::atomic<float>* outputGain;
-    std::atomic<float>* hpfFreq;
-    std::atomic<float>* lpfFreq;
-    std::atomic<float>* eqOn;
-    std::atomic<float>* lfGain;
-    std::atomic<float>* lfFreqHi;
-    std::atomic<float>* mfFreq;
-    std::atomic<float>* mfGain;
-    std::atomic<float>* hfGain;
-    std::atomic<float>* hfFreqHi;
-    std::atomic<float>* compOn;
-    std::atomic<float>* compThresh;
-    std::atomic<float>* compRelease;
-    std::atomic<float>* compMakeup;
-    std::atomic<float>* compScHpf;
-    std::atomic<float>* compPreEq;
-    std::atomic<float>* compLink;
-    std::atomic<float>* compDetect;
-    std::atomic<float>* compTopology;
-    std::atomic<float>* compLookAhead;
-    std::atomic<float>* bloomMode;
-    std::atomic<float>* bloomAmount;
-    std::atomic<float>* analogChannel;
-    std::atomic<float>* stWidth;
-    std::atomic<float>* monoMakerHz;
-    std::atomic<float>* osRealtime;
-    std::atomic<float>* osOffline;
-    std::atomic<float>* bypass;
-    std::atomic<float>* bloomEngine;
-    std::atomic<float>* osPhase;
+#define MIROVEL_HANDLE(id, ...) std::atomic<float>* id = nullptr;
+    MIROVEL_TREE_PARAMETERS (MIROVEL_HANDLE, MIROVEL_HANDLE, MIROVEL_HANDLE, MIROVEL_PARAMETER_SKIPPED)
+#undef MIROVEL_HANDLE
 };
 
-// One block's parameter values, read once at the start of the block.
+// One block's parameter values, read once at the start of the block, without a lock. Each field
+// has its parameter's name and the type of the list's "read as" column, and holds the value in
+// the parameter's own unit (dB, Hz, ms, percent, a choice's index); the driver turns them into
+// the stages' settings.
 struct BlockParameters
 {
     static BlockParameters read (const ParameterHandles& handles) noexcept;
 
-    float inputGainDb, outputGainDb;
-    bool polarity;
-    float hpfFreq, lpfFreq;
-    bool eqOn, lfFreqHi, hfFreqHi;
-    float lfGain, mfFreq, mfGain, hfGain;
-    bool compOn, compPreEq, compLink, compPeak, compFeedback;
-    float compThresh, compRelease, compMakeup, compScHpf;
-    int compLookAhead;
-    int bloomMode;
-    float bloomAmount;
-    int analogChannel;
-    float stWidth, monoMakerHz;
-    int osRealtime, osOffline;
-    bool bypass;
-    int bloomEngine;
-    bool osLinear;
+#define MIROVEL_FLOAT_FIELD(id, name, minimum, maximum, interval, skew, defaultValue, valueText, readAs) readAs id;
+#define MIROVEL_BOOL_FIELD(id, name, defaultValue) bool id;
+#define MIROVEL_CHOICE_FIELD(id, name, automation, readAs, ...) readAs id;
+    MIROVEL_TREE_PARAMETERS (MIROVEL_FLOAT_FIELD, MIROVEL_BOOL_FIELD, MIROVEL_CHOICE_FIELD, MIROVEL_PARAMETER_SKIPPED)
+#undef MIROVEL_FLOAT_FIELD
+#undef MIROVEL_BOOL_FIELD
+#undef MIROVEL_CHOICE_FIELD
 };
 
 // The oversampling index the engine should run: the realtime choice, or in a non-realtime

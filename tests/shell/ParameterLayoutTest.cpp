@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "shell/BlockParameters.h"
 #include "shell/MirovelChannelProcessor.h"
 #include "shell/ParameterIds.h"
 #include "shell/ValueTexts.h"
 
+#include <map>
+#include <string>
 #include <variant>
 
 namespace
@@ -262,5 +265,57 @@ TEST_F (ParameterLayoutTest, EachParameterUsesItsTextRule)
         ASSERT_NE (parameter, nullptr);
         EXPECT_EQ (parameter->getText (parameter->convertTo0to1 (wiringCase.value), 100),
                    juce::String (wiringCase.text));
+    }
+}
+
+namespace
+{
+struct SnapshotCase
+{
+    const char* id;
+    float normalised; // the end of the range the parameter is moved to, away from its default
+    double read;      // the snapshot field: a bool as 0 or 1, a choice as its index
+};
+
+// Every parameter the block driver reads, moved away from its default at the same time. The two
+// VU choices are the editor's and have no field.
+const SnapshotCase snapshotCases[] {
+    { "inputGain", 1, 24 },       { "polarity", 1, 1 },        { "outputGain", 0, -60 },
+    { "hpfFreq", 1, 250 },        { "lpfFreq", 0, 1500 },      { "eqOn", 0, 0 },
+    { "lfGain", 0, -12 },         { "lfFreqHi", 1, 1 },        { "mfFreq", 1, 7000 },
+    { "mfGain", 1, 12 },          { "hfGain", 0, -12 },        { "hfFreqHi", 1, 1 },
+    { "compOn", 1, 1 },           { "compThresh", 0, -50 },    { "compRelease", 1, 560 },
+    { "compMakeup", 1, 20 },      { "compScHpf", 1, 300 },     { "compPreEq", 1, 1 },
+    { "compLink", 1, 1 },         { "compDetect", 1, 1 },      { "compTopology", 1, 1 },
+    { "compLookAhead", 1, 3 },    { "bloomMode", 1, 2 },       { "bloomAmount", 1, 100 },
+    { "analogChannel", 1, 72 },   { "stWidth", 0, 0 },         { "monoMakerHz", 1, 500 },
+    { "osRealtime", 0, 0 },       { "osOffline", 1, 4 },       { "bypass", 1, 1 },
+    { "bloomEngine", 1, 1 },      { "osPhase", 1, 1 },
+};
+
+std::map<std::string, double> fieldsByName (const BlockParameters& snapshot)
+{
+    std::map<std::string, double> fields;
+#define MIROVEL_FIELD(id, ...) fields[#id] = static_cast<double> (snapshot.id);
+    MIROVEL_TREE_PARAMETERS (MIROVEL_FIELD, MIROVEL_FIELD, MIROVEL_FIELD, MIROVEL_PARAMETER_SKIPPED)
+#undef MIROVEL_FIELD
+    return fields;
+}
+} // namespace
+
+TEST_F (ParameterLayoutTest, BlockSnapshotReadsEachParameterIntoTheFieldOfItsName)
+{
+    for (const auto& snapshotCase : snapshotCases)
+        processor.apvts.getParameter (snapshotCase.id)->setValueNotifyingHost (snapshotCase.normalised);
+
+    const ParameterHandles handles { processor.apvts };
+    const auto fields = fieldsByName (BlockParameters::read (handles));
+
+    ASSERT_EQ (fields.size(), std::size (snapshotCases));
+    for (const auto& snapshotCase : snapshotCases)
+    {
+        SCOPED_TRACE (snapshotCase.id);
+        ASSERT_EQ (fields.count (snapshotCase.id), 1u);
+        EXPECT_EQ (fields.at (snapshotCase.id), snapshotCase.read);
     }
 }
