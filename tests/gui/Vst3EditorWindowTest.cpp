@@ -80,7 +80,8 @@ TEST_P (Vst3EditorWindow, ShowsTheDesignedPageWithMetersThatFollowTheAudio)
     const auto silent = screen.capture (area);
     saveScreenshot (silent, juce::String (shot.name) + "-silent");
 
-    host.runAudioAndMessages (minusSixDbfs(), 1.0);
+    // Long enough for a value flash started by the opening (1.8 s, then a 0.7 s fade) to be over.
+    host.runAudioAndMessages (minusSixDbfs(), 2.2);
     ASSERT_EQ (window.getEditorScreenBounds(), area);
     const auto sine = screen.capture (area);
     const auto file = saveScreenshot (sine, shot.name);
@@ -98,6 +99,14 @@ TEST_P (Vst3EditorWindow, ShowsTheDesignedPageWithMetersThatFollowTheAudio)
     // A mono instance hides the stereo-only knobs: plain panel where they would sit.
     if (! shot.stereo)
         ShotChecks::expectPlain (sine, EditorAreas::stereoOnlyKnobs (shot.compact), scale);
+
+    // Opening the window changed no value, so no knob flashed one: each caption reads the same in
+    // the first shot as in the second, taken after any flash would have ended.
+    for (const auto& knob : EditorAreas::knobs (shot.compact, shot.stereo))
+        EXPECT_EQ (shareChanged (silent, sine, EditorAreas::toPixels (EditorAreas::captionOf (knob.bounds), scale),
+                                 changeTolerance),
+                   0.0f)
+            << knob.name << " caption changed between the shots: it showed a value as the window opened";
 
     expectMoved (silent, sine, "VU window", EditorAreas::vuWindow (shot.compact, shot.stereo), scale, vuMoved);
 
