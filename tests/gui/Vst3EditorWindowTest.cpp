@@ -123,6 +123,45 @@ INSTANTIATE_TEST_SUITE_P (Shots, Vst3EditorWindow,
                                              Shot { 200, false, true, "vst3-200-full-stereo" }),
                           shotName);
 
+// The host's own bypass switch (the VST3 parameter flagged as bypass) reaches the plug-in with the
+// next block; the editor then shows the VU's unlit faces, and the lit ones again when the host
+// switches the plug-in back on. With silence the needle rests at its stop in every shot, so only
+// the face changes.
+TEST_F (Vst3EditorWindow, HostBypassDimsTheVuAndLightsItAgain)
+{
+    XScreen screen;
+    ASSERT_TRUE (screen.isOpen()) << "no X display: run under xvfb-run";
+
+    HostedVst3 host;
+    ASSERT_TRUE (host.isLoaded());
+    ASSERT_TRUE (host.useLayout (false));
+    host.prepare();
+    auto* hostBypass = host.plugin().getBypassParameter();
+    ASSERT_NE (hostBypass, nullptr);
+
+    HostWindow window (host.plugin(), hostWindowPlace);
+    ASSERT_TRUE (window.hasEditor());
+    const auto area = window.getEditorScreenBounds();
+    const auto vu = EditorAreas::toPixels (EditorAreas::vuWindow (false, false), 1.0f);
+
+    const auto shootAfter = [&] (const char* name) {
+        host.runAudioAndMessages (0.0f, 0.5);
+        const auto shot = screen.capture (area);
+        saveScreenshot (shot, name);
+        return shot;
+    };
+
+    const auto lit = shootAfter ("vst3-bypass-off");
+    hostBypass->setValueNotifyingHost (1.0f);
+    const auto dimmed = shootAfter ("vst3-bypass-on");
+    hostBypass->setValueNotifyingHost (0.0f);
+    const auto litAgain = shootAfter ("vst3-bypass-off-again");
+
+    // The unlit face differs over most of the window; the same face twice over almost none of it.
+    EXPECT_GT (shareChanged (lit, dimmed, vu, changeTolerance), 0.5f) << "host bypass left the VU lit";
+    EXPECT_LT (shareChanged (lit, litAgain, vu, changeTolerance), 0.02f) << "the VU stayed dim after the bypass ended";
+}
+
 namespace
 {
 int countEntries (const char* folder)
