@@ -105,6 +105,13 @@ ConsoleLookAndFeel::ConsoleLookAndFeel()
     setColour (juce::TextEditor::outlineColourId, ConsolePalette::outline);
     setColour (juce::ListBox::backgroundColourId, ConsolePalette::surface);
 
+    // Tooltips in the pop-up menus' colours, outlined so that they stand apart from the toolbar
+    // (JUCE's dark scheme draws them borderless in blue-grey). TooltipWindow reads these from the
+    // look-and-feel, not from the window.
+    setColour (juce::TooltipWindow::backgroundColourId, findColour (juce::PopupMenu::backgroundColourId));
+    setColour (juce::TooltipWindow::textColourId, ConsolePalette::text);
+    setColour (juce::TooltipWindow::outlineColourId, menuOutlineColour);
+
     // Reaches only fonts resolved through JUCE's default look-and-feel (JUCE 7); the texts drawn
     // here use makeFont instead.
     if (auto regular = getEmbeddedTypeface (false))
