@@ -187,8 +187,11 @@ void ConsoleLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& bu
 //==============================================================================
 void ConsoleLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
 {
+    // The menu's colour is opaque, so JUCE makes its window opaque: nothing shows through the
+    // corners outside the rounded shape, and on X11 they would keep whatever the window held
+    // (white). The gradient therefore covers the whole window, corners included.
     applyGradientFill (g, juce::ColourGradient (menuTopColour, 0.0f, 0.0f, menuBottomColour, 0.0f, (float) height, false));
-    g.fillRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, 6.0f);
+    g.fillRect (0, 0, width, height);
 
     g.setColour (menuOutlineColour);
     g.drawRoundedRectangle (0.5f, 0.5f, (float) std::max (width - 1, 0), (float) std::max (height - 1, 0), 6.0f, 1.0f);
