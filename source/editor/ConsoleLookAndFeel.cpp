@@ -105,6 +105,13 @@ ConsoleLookAndFeel::ConsoleLookAndFeel()
     setColour (juce::TextEditor::outlineColourId, ConsolePalette::outline);
     setColour (juce::ListBox::backgroundColourId, ConsolePalette::surface);
 
+    // Typing in a text editor: the accent marks focus, caret and selection, where JUCE's dark
+    // scheme would draw them in blue and blue-grey.
+    setColour (juce::TextEditor::focusedOutlineColourId, ConsolePalette::accent.withAlpha ((juce::uint8) 0xb3));
+    setColour (juce::TextEditor::highlightColourId, ConsolePalette::accent.withAlpha ((juce::uint8) 0x59));
+    setColour (juce::TextEditor::highlightedTextColourId, ConsolePalette::text);
+    setColour (juce::CaretComponent::caretColourId, ConsolePalette::accent);
+
     // Tooltips in the pop-up menus' colours, outlined so that they stand apart from the toolbar
     // (JUCE's dark scheme draws them borderless in blue-grey). TooltipWindow reads these from the
     // look-and-feel, not from the window.
