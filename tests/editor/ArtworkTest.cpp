@@ -434,6 +434,8 @@ TEST (Artwork, FaceMarksSitAtTheirAnglesRedAboveZero)
     }
 }
 
+namespace
+{
 // The shapes' coverage in a face-sized mask (0 where nothing is printed).
 juce::Image maskOf (const std::vector<const artgen::VuPrintedShape*>& shapes, juce::Point<int> size)
 {
@@ -446,6 +448,7 @@ juce::Image maskOf (const std::vector<const artgen::VuPrintedShape*>& shapes, ju
 
     return mask;
 }
+} // namespace
 
 TEST (Artwork, FaceNumeralsStandOnTheirMarksClearOfEveryOtherPrint)
 {

@@ -261,7 +261,7 @@ TEST (TalvoToolbar, NameEditorCentresItsTextInTheBoxWithAPaletteOutline)
                 }
 
         ASSERT_LE (top, bottom) << "no text drawn";
-        EXPECT_NEAR ((top + bottom + 1) * 0.5f, (float) box.getCentreY(), 3.0f) << top << " to " << bottom;
+        EXPECT_NEAR (static_cast<float> (top + bottom + 1) * 0.5f, static_cast<float> (box.getCentreY()), 3.0f) << top << " to " << bottom;
         EXPECT_LT (left - box.getX(), 16);
     }
 }

@@ -90,7 +90,7 @@ TEST_P (Vst3EditorWindow, ShowsTheDesignedPageWithMetersThatFollowTheAudio)
     // The restored session state chose the scale and the layout.
     const auto designHeight = shot.compact ? EditorAreas::compactHeight : EditorAreas::fullHeight;
     ASSERT_EQ (area.getWidth(), juce::roundToInt (EditorAreas::designWidth * scale));
-    ASSERT_EQ (area.getHeight(), juce::roundToInt (designHeight * scale));
+    ASSERT_EQ (area.getHeight(), juce::roundToInt (static_cast<float> (designHeight) * scale));
     ASSERT_EQ (sine.getBounds(), area.withZeroOrigin());
 
     ShotChecks::expectDrawn (sine, EditorAreas::drawnParts (shot.compact, shot.stereo), scale);
