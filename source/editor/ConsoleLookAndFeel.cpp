@@ -105,6 +105,20 @@ ConsoleLookAndFeel::ConsoleLookAndFeel()
     setColour (juce::TextEditor::outlineColourId, ConsolePalette::outline);
     setColour (juce::ListBox::backgroundColourId, ConsolePalette::surface);
 
+    // Typing in a text editor: the accent marks focus, caret and selection, where JUCE's dark
+    // scheme would draw them in blue and blue-grey.
+    setColour (juce::TextEditor::focusedOutlineColourId, ConsolePalette::accent.withAlpha ((juce::uint8) 0xb3));
+    setColour (juce::TextEditor::highlightColourId, ConsolePalette::accent.withAlpha ((juce::uint8) 0x59));
+    setColour (juce::TextEditor::highlightedTextColourId, ConsolePalette::text);
+    setColour (juce::CaretComponent::caretColourId, ConsolePalette::accent);
+
+    // Tooltips in the pop-up menus' colours, outlined so that they stand apart from the toolbar
+    // (JUCE's dark scheme draws them borderless in blue-grey). TooltipWindow reads these from the
+    // look-and-feel, not from the window.
+    setColour (juce::TooltipWindow::backgroundColourId, findColour (juce::PopupMenu::backgroundColourId));
+    setColour (juce::TooltipWindow::textColourId, ConsolePalette::text);
+    setColour (juce::TooltipWindow::outlineColourId, menuOutlineColour);
+
     // Reaches only fonts resolved through JUCE's default look-and-feel (JUCE 7); the texts drawn
     // here use makeFont instead.
     if (auto regular = getEmbeddedTypeface (false))
@@ -180,8 +194,11 @@ void ConsoleLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& bu
 //==============================================================================
 void ConsoleLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
 {
+    // The menu's colour is opaque, so JUCE makes its window opaque: nothing shows through the
+    // corners outside the rounded shape, and on X11 they would keep whatever the window held
+    // (white). The gradient therefore covers the whole window, corners included.
     applyGradientFill (g, juce::ColourGradient (menuTopColour, 0.0f, 0.0f, menuBottomColour, 0.0f, (float) height, false));
-    g.fillRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, 6.0f);
+    g.fillRect (0, 0, width, height);
 
     g.setColour (menuOutlineColour);
     g.drawRoundedRectangle (0.5f, 0.5f, (float) std::max (width - 1, 0), (float) std::max (height - 1, 0), 6.0f, 1.0f);

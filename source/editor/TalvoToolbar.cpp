@@ -91,6 +91,10 @@ TalvoToolbar::TalvoToolbar (juce::AudioProcessorValueTreeState& parametersToUse,
     // font here.
     nameEditor.setFont (makeFont (14.0f, false));
     nameEditor.setTextToShowWhenEmpty ("New preset name...", ConsolePalette::textDim);
+    // The box is as tall as the buttons beside it: the name (and the hint) sit on its middle line,
+    // inset from the left like the buttons' texts.
+    nameEditor.setJustification (juce::Justification::centredLeft);
+    nameEditor.setIndents (10, 0);
     nameEditor.onReturnKey = [this] { commitPresetName(); };
     nameEditor.onEscapeKey = [this] { endPresetNaming(); };
     addChildComponent (nameEditor);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ArtworkCatalogue.h"
+#include "VuFaceArt.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -429,6 +430,72 @@ TEST (Artwork, FaceMarksSitAtTheirAnglesRedAboveZero)
             const auto red = colour.getRed() - colour.getGreen() > 60;
             EXPECT_EQ (red, degrees > 19.3 + 0.5) << degrees;
             EXPECT_LT (brightness (colour), 0.75f * paper) << degrees;
+        }
+    }
+}
+
+namespace
+{
+// The shapes' coverage in a face-sized mask (0 where nothing is printed).
+juce::Image maskOf (const std::vector<const artgen::VuPrintedShape*>& shapes, juce::Point<int> size)
+{
+    juce::Image mask (juce::Image::ARGB, size.x, size.y, true, juce::SoftwareImageType());
+    juce::Graphics g (mask);
+    g.setColour (juce::Colours::white);
+
+    for (auto* shape : shapes)
+        g.fillPath (shape->outline);
+
+    return mask;
+}
+} // namespace
+
+TEST (Artwork, FaceNumeralsStandOnTheirMarksClearOfEveryOtherPrint)
+{
+    // Two pixels between ink and ink: the numerals keep three from the lines, and each side's
+    // anti-aliased edge takes up to one.
+    constexpr int clearance = 2;
+
+    for (const auto layout : { artgen::VuFaceLayout::mono, artgen::VuFaceLayout::stereo })
+    {
+        const auto size = artgen::vuFaceSize (layout);
+        const auto pivot = artgen::vuPivot (layout);
+        const auto print = artgen::makeVuScalePrint (layout);
+        ASSERT_EQ (print.numerals.size(), artgen::vuMarksDb.size());
+
+        for (size_t i = 0; i < print.numerals.size(); ++i)
+        {
+            const auto db = artgen::vuMarksDb[i];
+            SCOPED_TRACE (juce::String (size.y) + " high face, numeral of " + juce::String (db));
+            const auto& numeral = print.numerals[i];
+            const auto bounds = numeral.outline.getBounds();
+
+            // On its mark's angle, and wholly on the face.
+            const auto direction = bounds.getCentre() - pivot;
+            EXPECT_NEAR (std::atan2 (direction.x, -direction.y), artgen::vuAngleForDb (db), juce::degreesToRadians (1.0f));
+            EXPECT_TRUE (juce::Rectangle<float> (2.0f, 2.0f, (float) size.x - 4.0f, (float) size.y - 4.0f).contains (bounds))
+                << bounds.toString();
+
+            std::vector<const artgen::VuPrintedShape*> others;
+            for (const auto* group : { &print.lines, &print.numerals, &print.signs })
+                for (const auto& shape : *group)
+                    if (&shape != &numeral)
+                        others.push_back (&shape);
+
+            const Pixels ownInk (maskOf ({ &numeral }, size));
+            const Pixels otherInk (maskOf (others, size));
+            int touching = 0;
+
+            for (int y = 0; y < size.y; ++y)
+                for (int x = 0; x < size.x; ++x)
+                    if (ownInk (x, y).getAlpha() > 0)
+                        for (int dy = -clearance; dy <= clearance; ++dy)
+                            for (int dx = -clearance; dx <= clearance; ++dx)
+                                if (dx * dx + dy * dy <= clearance * clearance && x + dx >= 0 && y + dy >= 0
+                                    && x + dx < size.x && y + dy < size.y && otherInk (x + dx, y + dy).getAlpha() > 0)
+                                    ++touching;
+
+            EXPECT_EQ (touching, 0);
         }
     }
 }

@@ -611,7 +611,7 @@ TEST (ConsoleLookAndFeel, PopupMenuBackgroundIsAVerticalGradientWithARoundedOutl
     expectColourNear (image.getPixelAt (100, 2), juce::Colour (0xff202329));
     expectColourNear (image.getPixelAt (100, 97), juce::Colour (0xff1b1e23));
     expectColourNear (image.getPixelAt (100, 0), juce::Colour (0xff34383f), 3);
-    EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0); // rounded corner
+    expectColourNear (image.getPixelAt (0, 0), juce::Colour (0xff202329), 3); // outside the rounded outline
 
     // Menus of no height draw without a gradient to divide by.
     for (const auto height : { 0, 1 })
@@ -619,6 +619,40 @@ TEST (ConsoleLookAndFeel, PopupMenuBackgroundIsAVerticalGradientWithARoundedOutl
         juce::Image flat (juce::Image::ARGB, 50, 2, true);
         juce::Graphics g (flat);
         lookAndFeel.drawPopupMenuBackground (g, 50, height);
+    }
+}
+
+// The menu's colour is opaque, so JUCE gives the menu an opaque window: every pixel of it must
+// come from the background, the corners outside the rounded outline too, or they keep whatever the
+// window held before (white under X11).
+TEST (ConsoleLookAndFeel, PopupMenuBackgroundCoversItsWholeOpaqueWindow)
+{
+    ConsoleLookAndFeel lookAndFeel;
+    EXPECT_TRUE (lookAndFeel.findColour (juce::PopupMenu::backgroundColourId).isOpaque());
+
+    for (const auto scale : { 1.0f, 1.5f, 2.0f })
+    {
+        SCOPED_TRACE (scale);
+        const auto width = 180, height = 240;
+
+        const auto paintOver = [&] (juce::Colour before) {
+            juce::Image window (juce::Image::RGB, juce::roundToInt (width * scale), juce::roundToInt (height * scale), false);
+            juce::Graphics g (window);
+            g.fillAll (before);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            lookAndFeel.drawPopupMenuBackground (g, width, height);
+            return window;
+        };
+
+        const auto overWhite = paintOver (juce::Colours::white);
+        const auto overBlack = paintOver (juce::Colours::black);
+        int showingThrough = 0;
+
+        for (int y = 0; y < overWhite.getHeight(); ++y)
+            for (int x = 0; x < overWhite.getWidth(); ++x)
+                showingThrough += overWhite.getPixelAt (x, y) != overBlack.getPixelAt (x, y) ? 1 : 0;
+
+        EXPECT_EQ (showingThrough, 0);
     }
 }
 

@@ -5,7 +5,17 @@
 #include "editor/ControlTestTools.h"
 #include "editor/widgets/LabeledKnob.h"
 
+#include <atomic>
 #include <cmath>
+#include <functional>
+#include <thread>
+
+// One step of JUCE's message loop on Linux. This build has no modal loops, so a test that needs a
+// message from another thread delivered drives the queue itself.
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
 
 using namespace ControlTestTools;
 
@@ -46,6 +56,42 @@ bool isBright (const juce::Image& image, juce::Point<float> at)
     return image.getPixelAt ((int) std::floor (at.x), (int) std::floor (at.y)).getPerceivedBrightness() > 0.5f;
 }
 
+void deliverPendingMessages()
+{
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
+}
+
+// Builds a knob as a Linux VST3 host opens the plug-in's window: on a thread of its own that
+// holds the message manager's lock while the message thread goes on dispatching. `then` runs on
+// that thread after the lock is released; the messages the two left behind are delivered before
+// the knob is returned.
+std::unique_ptr<LabeledKnob> buildOnAHostThread (juce::AudioProcessorValueTreeState& tree, const char* id,
+                                                 const juce::String& caption, const std::function<void()>& then)
+{
+    std::unique_ptr<LabeledKnob> knob;
+    std::atomic<bool> finished { false };
+
+    std::thread host ([&] {
+        {
+            const juce::MessageManagerLock lock;
+            knob = createLabeledKnob (tree, id, caption, ConsolePalette::slate);
+        }
+        then();
+        finished = true;
+    });
+
+    while (! finished)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            std::this_thread::yield();
+
+    host.join();
+    deliverPendingMessages();
+    knob->setSize (86, 86);
+    return knob;
+}
+
 juce::Point<float> onRay (juce::Point<float> centre, float radius, float degrees)
 {
     const auto a = juce::degreesToRadians (degrees);
@@ -74,6 +120,35 @@ TEST (LabeledKnob, StartsBoundWithItsCaptionAndNoFlash)
     EXPECT_EQ (knob.slider.getMaximum(), 24.0);
     EXPECT_EQ (knob.slider.getTextFromValue (3.0), "+3.0 dB");
     EXPECT_EQ (knob.slider.getDoubleClickReturnValue(), 0.0);
+}
+
+TEST (LabeledKnob, BuiltOffTheMessageThreadOpensOnItsCaptionAndFlashesOnlyARealChange)
+{
+    // mfFreq rests at 1 kHz, far from where an unsynced slider starts (its range's low end).
+    struct Case
+    {
+        const char* name;
+        float normalisedChange; // set by the host thread after building; negative: none
+        const char* expectedText;
+        int expectedFlashState;
+    };
+
+    for (const auto& test : { Case { "opened, nothing changed", -1.0f, "MID FREQ", 0 },
+                              Case { "changed while opening", 1.0f, "7.00 kHz", 1 } })
+    {
+        SCOPED_TRACE (test.name);
+        MirovelChannelProcessor processor;
+        auto& parameter = *processor.apvts.getParameter ("mfFreq");
+
+        const auto knob = buildOnAHostThread (processor.apvts, "mfFreq", "MID FREQ", [&] {
+            if (test.normalisedChange >= 0.0f)
+                parameter.setValueNotifyingHost (test.normalisedChange);
+        });
+
+        EXPECT_EQ (knob->slider.getValue(), (double) parameter.convertFrom0to1 (parameter.getValue()));
+        EXPECT_EQ (knob->label.getText(), juce::String (test.expectedText));
+        EXPECT_EQ (knob->flashState, test.expectedFlashState);
+    }
 }
 
 TEST (LabeledKnob, TransparentColourLeavesTheLookAndFeelsFill)

@@ -9,6 +9,16 @@ namespace
 {
 using Bounds = juce::Rectangle<int>;
 
+// The toolbar's text button showing `text`, or null.
+juce::TextButton* findButton (juce::Component& toolbar, const juce::String& text)
+{
+    for (auto* child : toolbar.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == text)
+            return button;
+
+    return nullptr;
+}
+
 void expectNear (juce::Rectangle<float> actual, juce::Rectangle<float> expected)
 {
     EXPECT_NEAR (actual.getX(), expected.getX(), 0.01f) << actual.toString();
@@ -211,6 +221,43 @@ TEST (EditorShell, OwnsATooltipWindowThatScalesWithTheWindow)
 
     editor.setCompact (true);
     EXPECT_EQ (layer->getBounds(), juce::Rectangle<int> (0, 0, 1524, 404));
+}
+
+// A toolbar tip is laid out in design pixels, so at 200 % it is drawn at twice its 100 % size, and
+// in the pop-up menus' colours with an outline that sets it apart from the toolbar.
+TEST (EditorShell, ToolbarTipsShowAtTheWindowsScaleInTheMenusColours)
+{
+    const juce::Colour menuBackground { 0xff1d2025 }, tipOutline { 0xff34383f };
+    Bounds tipAt100;
+
+    for (const int scale : { 100, 200 })
+    {
+        SCOPED_TRACE (scale);
+        EditorRig rig (1, scale);
+        auto& editor = *rig.editor;
+        editor.setVisible (true);
+
+        auto* random = findButton (editor.getToolbar(), "RAND");
+        ASSERT_NE (random, nullptr);
+        ASSERT_EQ (random->getTooltip(), "Assign a random channel to this instance");
+
+        auto& tips = editor.getTooltipWindow();
+        tips.displayTip (random->localPointToGlobal (random->getLocalBounds().getCentre()), random->getTooltip());
+        ASSERT_TRUE (tips.isVisible());
+
+        const auto tip = editor.getLocalArea (tips.getParentComponent(), tips.getBounds());
+        EXPECT_TRUE (editor.getLocalBounds().contains (tip)) << tip.toString();
+
+        if (scale == 100)
+            tipAt100 = tip;
+        else
+            EXPECT_EQ (tip, tipAt100 * 2);
+
+        const auto image = renderComponent (editor);
+        const auto s = scale / 100;
+        EXPECT_TRUE (isNear (image.getPixelAt (tip.getX() + 3 * s, tip.getCentreY()), menuBackground));
+        EXPECT_TRUE (isNear (image.getPixelAt (tip.getCentreX(), tip.getY()), tipOutline));
+    }
 }
 
 TEST (EditorShell, DrawsWithItsOwnLookAndFeelAndReleasesIt)

@@ -225,6 +225,47 @@ TEST (TalvoToolbar, PresetNamingSwapsThePresetControlsForTheNameEditor)
     }
 }
 
+// The name box is as tall as the buttons beside it. What it shows, the hint while it is empty or
+// the typed name, sits on the box's middle line, left-aligned, inside an outline of the palette.
+TEST (TalvoToolbar, NameEditorCentresItsTextInTheBoxWithAPaletteOutline)
+{
+    ConsoleLookAndFeel lookAndFeel;
+
+    for (const juce::String typed : { "", "Lead Vocal" })
+    {
+        SCOPED_TRACE (typed.toStdString());
+        ToolbarRig rig;
+        auto& t = *rig.toolbar;
+        t.setLookAndFeel (&lookAndFeel);
+        t.beginPresetNaming();
+        t.nameEditor.setText (typed, false);
+
+        const auto image = render (t);
+        t.setLookAndFeel (nullptr);
+
+        const auto box = t.nameEditor.getBounds();
+        ASSERT_EQ (box.getHeight(), 48);
+        EXPECT_EQ (image.getPixelAt (box.getCentreX(), box.getY()).getARGB(), 0xff2a2d34u);
+
+        // The rows and columns inside the outline where text is drawn.
+        const auto inside = box.reduced (2);
+        int top = inside.getBottom(), bottom = inside.getY() - 1, left = inside.getRight();
+
+        for (int y = inside.getY(); y < inside.getBottom(); ++y)
+            for (int x = inside.getX(); x < inside.getRight(); ++x)
+                if (image.getPixelAt (x, y).getBrightness() > 0.3f)
+                {
+                    top = std::min (top, y);
+                    bottom = std::max (bottom, y);
+                    left = std::min (left, x);
+                }
+
+        ASSERT_LE (top, bottom) << "no text drawn";
+        EXPECT_NEAR (static_cast<float> (top + bottom + 1) * 0.5f, static_cast<float> (box.getCentreY()), 3.0f) << top << " to " << bottom;
+        EXPECT_LT (left - box.getX(), 16);
+    }
+}
+
 TEST (TalvoToolbar, AdvancedButtonCallsTheEditorAndOnlyTheEditorChangesItsState)
 {
     ToolbarRig rig;

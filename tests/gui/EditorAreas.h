@@ -51,6 +51,9 @@ inline std::vector<Area> knobAreas (const std::vector<Knob>& placed, bool compac
     return areas;
 }
 
+// The caption strip along a knob's bottom edge, where its value shows for a moment after a change.
+inline juce::Rectangle<int> captionOf (juce::Rectangle<int> knob) { return knob.withTop (knob.getBottom() - 15); }
+
 // The width and mono-maker knobs, shown only while the instance runs in stereo.
 inline std::vector<Area> stereoOnlyKnobs (bool compact)
 {

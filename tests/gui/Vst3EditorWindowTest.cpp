@@ -80,7 +80,8 @@ TEST_P (Vst3EditorWindow, ShowsTheDesignedPageWithMetersThatFollowTheAudio)
     const auto silent = screen.capture (area);
     saveScreenshot (silent, juce::String (shot.name) + "-silent");
 
-    host.runAudioAndMessages (minusSixDbfs(), 1.0);
+    // Long enough for a value flash started by the opening (1.8 s, then a 0.7 s fade) to be over.
+    host.runAudioAndMessages (minusSixDbfs(), 2.2);
     ASSERT_EQ (window.getEditorScreenBounds(), area);
     const auto sine = screen.capture (area);
     const auto file = saveScreenshot (sine, shot.name);
@@ -89,7 +90,7 @@ TEST_P (Vst3EditorWindow, ShowsTheDesignedPageWithMetersThatFollowTheAudio)
     // The restored session state chose the scale and the layout.
     const auto designHeight = shot.compact ? EditorAreas::compactHeight : EditorAreas::fullHeight;
     ASSERT_EQ (area.getWidth(), juce::roundToInt (EditorAreas::designWidth * scale));
-    ASSERT_EQ (area.getHeight(), juce::roundToInt (designHeight * scale));
+    ASSERT_EQ (area.getHeight(), juce::roundToInt (static_cast<float> (designHeight) * scale));
     ASSERT_EQ (sine.getBounds(), area.withZeroOrigin());
 
     ShotChecks::expectDrawn (sine, EditorAreas::drawnParts (shot.compact, shot.stereo), scale);
@@ -98,6 +99,14 @@ TEST_P (Vst3EditorWindow, ShowsTheDesignedPageWithMetersThatFollowTheAudio)
     // A mono instance hides the stereo-only knobs: plain panel where they would sit.
     if (! shot.stereo)
         ShotChecks::expectPlain (sine, EditorAreas::stereoOnlyKnobs (shot.compact), scale);
+
+    // Opening the window changed no value, so no knob flashed one: each caption reads the same in
+    // the first shot as in the second, taken after any flash would have ended.
+    for (const auto& knob : EditorAreas::knobs (shot.compact, shot.stereo))
+        EXPECT_EQ (shareChanged (silent, sine, EditorAreas::toPixels (EditorAreas::captionOf (knob.bounds), scale),
+                                 changeTolerance),
+                   0.0f)
+            << knob.name << " caption changed between the shots: it showed a value as the window opened";
 
     expectMoved (silent, sine, "VU window", EditorAreas::vuWindow (shot.compact, shot.stereo), scale, vuMoved);
 
@@ -113,6 +122,45 @@ INSTANTIATE_TEST_SUITE_P (Shots, Vst3EditorWindow,
                                              Shot { 150, true, true, "vst3-150-compact-stereo" },
                                              Shot { 200, false, true, "vst3-200-full-stereo" }),
                           shotName);
+
+// The host's own bypass switch (the VST3 parameter flagged as bypass) reaches the plug-in with the
+// next block; the editor then shows the VU's unlit faces, and the lit ones again when the host
+// switches the plug-in back on. With silence the needle rests at its stop in every shot, so only
+// the face changes.
+TEST_F (Vst3EditorWindow, HostBypassDimsTheVuAndLightsItAgain)
+{
+    XScreen screen;
+    ASSERT_TRUE (screen.isOpen()) << "no X display: run under xvfb-run";
+
+    HostedVst3 host;
+    ASSERT_TRUE (host.isLoaded());
+    ASSERT_TRUE (host.useLayout (false));
+    host.prepare();
+    auto* hostBypass = host.plugin().getBypassParameter();
+    ASSERT_NE (hostBypass, nullptr);
+
+    HostWindow window (host.plugin(), hostWindowPlace);
+    ASSERT_TRUE (window.hasEditor());
+    const auto area = window.getEditorScreenBounds();
+    const auto vu = EditorAreas::toPixels (EditorAreas::vuWindow (false, false), 1.0f);
+
+    const auto shootAfter = [&] (const char* name) {
+        host.runAudioAndMessages (0.0f, 0.5);
+        const auto shot = screen.capture (area);
+        saveScreenshot (shot, name);
+        return shot;
+    };
+
+    const auto lit = shootAfter ("vst3-bypass-off");
+    hostBypass->setValueNotifyingHost (1.0f);
+    const auto dimmed = shootAfter ("vst3-bypass-on");
+    hostBypass->setValueNotifyingHost (0.0f);
+    const auto litAgain = shootAfter ("vst3-bypass-off-again");
+
+    // The unlit face differs over most of the window; the same face twice over almost none of it.
+    EXPECT_GT (shareChanged (lit, dimmed, vu, changeTolerance), 0.5f) << "host bypass left the VU lit";
+    EXPECT_LT (shareChanged (lit, litAgain, vu, changeTolerance), 0.02f) << "the VU stayed dim after the bypass ended";
+}
 
 namespace
 {

@@ -4,7 +4,9 @@
 #include "ArtPixels.h"
 #include "ScaleGlyphs.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace artgen
 {
@@ -16,8 +18,10 @@ const juce::Colour redInk (0xffbd3428);
 constexpr float arcThickness = 3.0f;
 constexpr float redBandWidth = 15.0f;
 constexpr float majorTick = 22.0f, minorTick = 12.0f;
-constexpr float numeralRadius = vuScaleRadius + 38.0f;
 constexpr float numeralHeight = 24.0f;
+constexpr float numeralStroke = 3.4f;
+constexpr float numeralClearance = 3.0f;                   // least gap between a numeral and any line
+constexpr float printOuterRadius = vuScaleRadius + majorTick; // every line ends within this radius
 constexpr std::array<float, 8> minorMarksDb { -15.0f, -9.0f, -8.0f, -6.0f, -0.5f, 0.5f, 1.5f, 2.5f };
 
 // The lower scale: modulation in percent of the level that reads 0, lighter and smaller.
@@ -54,51 +58,75 @@ ShadedSample shadePaper (juce::Point<int> size, double x, double y)
     return { paper, 1.0f };
 }
 
-void strokeArc (juce::Graphics& g, juce::Point<float> pivot, float radius, float from, float to, float thickness)
+juce::Path strokeOutline (const juce::Path& centreLine, float thickness)
+{
+    juce::Path outline;
+    juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::butt)
+        .createStrokedPath (outline, centreLine);
+    return outline;
+}
+
+juce::Path arcOutline (juce::Point<float> pivot, float radius, float from, float to, float thickness)
 {
     juce::Path arc;
     arc.addCentredArc (pivot.x, pivot.y, radius, radius, 0.0f, from, to, true);
-    g.strokePath (arc, juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+    return strokeOutline (arc, thickness);
 }
 
-void drawTick (juce::Graphics& g, juce::Point<float> pivot, float angle, float length, float thickness)
+juce::Path tickOutline (juce::Point<float> pivot, float angle, float length, float thickness)
 {
     juce::Path tick;
     tick.startNewSubPath (pointAt (pivot, angle, vuScaleRadius));
     tick.lineTo (pointAt (pivot, angle, vuScaleRadius + length));
-    g.strokePath (tick, juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+    return strokeOutline (tick, thickness);
 }
 
-void printScale (juce::Graphics& g, juce::Point<float> pivot)
+// The least distance from a point to any edge of an outline.
+float distanceToOutline (const juce::Path& outline, juce::Point<float> point)
 {
-    const auto left = vuAngleForDb (-20.0f), zero = vuAngleForDb (0.0f), right = vuAngleForDb (3.0f);
+    auto nearest = std::numeric_limits<float>::max();
 
-    g.setColour (redInk);
-    strokeArc (g, pivot, vuScaleRadius + redBandWidth * 0.5f, zero, right, redBandWidth);
-    g.setColour (ink);
-    strokeArc (g, pivot, vuScaleRadius + arcThickness * 0.5f, left, zero, arcThickness);
-
-    for (auto db : minorMarksDb)
+    for (juce::PathFlatteningIterator edge (outline, {}, 0.05f); edge.next();)
     {
-        g.setColour (db > 0.0f ? redInk : ink);
-        drawTick (g, pivot, vuAngleForDb (db), minorTick, 2.2f);
+        const juce::Line<float> segment (edge.x1, edge.y1, edge.x2, edge.y2);
+        juce::Point<float> closest;
+        nearest = std::min (nearest, segment.getDistanceFromPoint (point, closest));
     }
 
-    for (auto db : vuMarksDb)
-    {
-        const auto angle = vuAngleForDb (db);
-        g.setColour (db > 0.0f ? redInk : ink);
-        drawTick (g, pivot, angle, majorTick, db == 0.0f ? 4.2f : 3.2f);
-        g.fillPath (makeScaleText (juce::String (std::abs (juce::roundToInt (db))), numeralHeight, 3.4f,
-                                   pointAt (pivot, angle, numeralRadius)));
-    }
+    return nearest;
+}
 
-    // Signs just beyond both ends of the scale.
-    const auto signAngle = juce::degreesToRadians (58.0f);
-    g.setColour (ink);
-    g.fillPath (makeScaleText ("-", 24.0f, 4.0f, pointAt (pivot, -signAngle, vuScaleRadius + 4.0f)));
-    g.setColour (redInk);
-    g.fillPath (makeScaleText ("+", 24.0f, 4.0f, pointAt (pivot, signAngle, vuScaleRadius + 4.0f)));
+// A mark's numeral on the mark's angle, moved out from the lines until its ink keeps
+// numeralClearance beyond the longest tick: upright numerals beside the slanted ends of the scale
+// need to stand further out than those at its top.
+juce::Path placeNumeral (juce::Point<float> pivot, float angle, const juce::String& text)
+{
+    const auto atOrigin = makeScaleText (text, numeralHeight, numeralStroke, {});
+    auto radius = printOuterRadius;
+
+    while (distanceToOutline (atOrigin, pivot - pointAt (pivot, angle, radius)) < printOuterRadius + numeralClearance)
+        radius += 0.25f;
+
+    auto placed = atOrigin;
+    placed.applyTransform (juce::AffineTransform::translation (pointAt (pivot, angle, radius)));
+    return placed;
+}
+
+void fillShapes (juce::Graphics& g, const std::vector<VuPrintedShape>& shapes)
+{
+    for (const auto& shape : shapes)
+    {
+        g.setColour (shape.ink);
+        g.fillPath (shape.outline);
+    }
+}
+
+void printScale (juce::Graphics& g, VuFaceLayout layout)
+{
+    const auto print = makeVuScalePrint (layout);
+    fillShapes (g, print.lines);
+    fillShapes (g, print.numerals);
+    fillShapes (g, print.signs);
 }
 
 float percentAngle (float percent)
@@ -109,7 +137,7 @@ float percentAngle (float percent)
 void printPercentScale (juce::Graphics& g, juce::Point<float> pivot)
 {
     g.setColour (percentInk);
-    strokeArc (g, pivot, percentRadius - 1.0f, percentAngle (10.0f), percentAngle (100.0f), 2.0f);
+    g.fillPath (arcOutline (pivot, percentRadius - 1.0f, percentAngle (10.0f), percentAngle (100.0f), 2.0f));
 
     for (int percent = 10; percent <= 100; percent += 10)
     {
@@ -153,7 +181,34 @@ juce::Point<int> vuFaceSize (VuFaceLayout layout) noexcept
 juce::Point<float> vuPivot (VuFaceLayout layout) noexcept
 {
     const auto size = vuFaceSize (layout);
-    return { size.x * 0.5f, 1.22f * static_cast<float> (size.y) };
+    return { static_cast<float> (size.x) * 0.5f, 1.22f * static_cast<float> (size.y) };
+}
+
+VuScalePrint makeVuScalePrint (VuFaceLayout layout)
+{
+    const auto pivot = vuPivot (layout);
+    const auto left = vuAngleForDb (-20.0f), zero = vuAngleForDb (0.0f), right = vuAngleForDb (3.0f);
+    const auto inkFor = [] (float db) { return db > 0.0f ? redInk : ink; };
+    VuScalePrint print;
+
+    print.lines.push_back ({ arcOutline (pivot, vuScaleRadius + redBandWidth * 0.5f, zero, right, redBandWidth), redInk });
+    print.lines.push_back ({ arcOutline (pivot, vuScaleRadius + arcThickness * 0.5f, left, zero, arcThickness), ink });
+
+    for (auto db : minorMarksDb)
+        print.lines.push_back ({ tickOutline (pivot, vuAngleForDb (db), minorTick, 2.2f), inkFor (db) });
+
+    for (auto db : vuMarksDb)
+    {
+        const auto angle = vuAngleForDb (db);
+        print.lines.push_back ({ tickOutline (pivot, angle, majorTick, db == 0.0f ? 4.2f : 3.2f), inkFor (db) });
+        print.numerals.push_back ({ placeNumeral (pivot, angle, juce::String (std::abs (juce::roundToInt (db)))), inkFor (db) });
+    }
+
+    // Signs just beyond both ends of the scale.
+    const auto signAngle = juce::degreesToRadians (58.0f);
+    print.signs.push_back ({ makeScaleText ("-", 24.0f, 4.0f, pointAt (pivot, -signAngle, vuScaleRadius + 4.0f)), ink });
+    print.signs.push_back ({ makeScaleText ("+", 24.0f, 4.0f, pointAt (pivot, signAngle, vuScaleRadius + 4.0f)), redInk });
+    return print;
 }
 
 float vuAngleForDb (float db) noexcept
@@ -170,7 +225,7 @@ juce::Image renderVuFace (VuFaceLayout layout, bool lit)
 
     {
         juce::Graphics g (image);
-        printScale (g, vuPivot (layout));
+        printScale (g, layout);
         printPercentScale (g, vuPivot (layout));
     }
 

@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
+#include <vector>
 
 // The VU faces: cream printed scales, 626 px wide, opaque. The needle pivots below the face at
 // (313, 1.22 H); the scale runs from -20 at -52 degrees to +3 at +52 degrees (0 up, clockwise),
@@ -28,6 +29,25 @@ juce::Point<float> vuPivot (VuFaceLayout layout) noexcept;
 // The needle angle (radians, 0 up, clockwise) of a level in dB on this scale: deflection linear
 // in amplitude, -20 dB at -52 degrees, +3 dB at +52 degrees.
 float vuAngleForDb (float db) noexcept;
+
+// One printed shape of the main scale: its outline in face pixels and its ink.
+struct VuPrintedShape
+{
+    juce::Path outline;
+    juce::Colour ink;
+};
+
+// The main scale as printed, shape by shape: the lines (red band, arc and every tick), then one
+// numeral per entry of vuMarksDb in that order, then the two signs ("-" left, "+" right). Each
+// numeral sits on its mark's angle just far enough out to keep clear of every line.
+struct VuScalePrint
+{
+    std::vector<VuPrintedShape> lines;
+    std::vector<VuPrintedShape> numerals;
+    std::vector<VuPrintedShape> signs;
+};
+
+VuScalePrint makeVuScalePrint (VuFaceLayout layout);
 
 juce::Image renderVuFace (VuFaceLayout layout, bool lit);
 } // namespace artgen

@@ -31,6 +31,13 @@ LabeledKnob::LabeledKnob (juce::AudioProcessorValueTreeState& tree, const juce::
     {
         attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, paramID, slider);
         slider.setFineRange (makeAttachedSliderRange (*parameter));
+
+        // The attachment brings the slider to the parameter's value at once only on the message
+        // thread. A VST3 window on Linux is built on the host's thread under the message manager's
+        // lock, and there the attachment defers it: arriving after onValueChange is set, it would
+        // count as a change and flash the value as the window opens. Take the value now, silently,
+        // so that the deferred update finds nothing to change.
+        slider.setValue (parameter->convertFrom0to1 (parameter->getValue()), juce::dontSendNotification);
     }
 
     // A press anywhere on the slider flashes the value too.
