@@ -268,7 +268,7 @@ void MirovelChannelEditor::updateVu (bool stereo)
 
     vu.setStereo (stereo);
     vu.setSource (source);
-    vu.setLit (valueOf (sources.bypass) < 0.5f);
+    vu.setLit (valueOf (sources.bypass) < 0.5f && ! channelProcessor.hostBypassActive.load (std::memory_order_relaxed));
 
     if (source == AnalogVU::outputLevel)
         vu.setTargets (outL, outR);

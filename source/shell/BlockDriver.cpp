@@ -422,6 +422,7 @@ void MirovelChannelProcessor::runBlock (juce::AudioBuffer<float>& buffer, bool h
     const auto numChannels = buffer.getNumChannels();
     const auto parameters = BlockParameters::read (parameterHandles);
     const bool bypassed = parameters.bypass || hostBypassed;
+    hostBypassActive.store (hostBypassed, std::memory_order_relaxed);
 
     applyBlockSettings (parameters);
 

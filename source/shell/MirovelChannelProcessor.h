@@ -75,6 +75,10 @@ public:
     std::atomic<bool> compactView { false };
     std::atomic<int> uiScalePct { 100 };
 
+    // True while the host runs the plug-in through its own bypass (an LV2 host's enabled port),
+    // which never shows in the "bypass" parameter; the editor dims the VU by it.
+    std::atomic<bool> hostBypassActive { false };
+
     // One reference to the process-wide image cache for the processor's lifetime, so images
     // decoded for one editor stay decoded for the next while the plug-in is loaded.
     std::shared_ptr<FilmstripCacheImpl> filmstripCache { getFilmstripCache() };

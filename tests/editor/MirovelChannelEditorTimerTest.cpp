@@ -114,6 +114,24 @@ TEST (EditorTimer, BypassDimsTheVu)
     EXPECT_FALSE (rig.page().vuMeter->isLit());
 }
 
+// An LV2 host bypasses through its enabled port: the processor runs bypassed blocks while the
+// "bypass" parameter stays off, and the VU still goes dark, then lights again.
+TEST (EditorTimer, HostBypassedBlocksDimTheVu)
+{
+    EditorRig rig;
+    juce::AudioBuffer<float> buffer (1, 64);
+    juce::MidiBuffer midi;
+    buffer.clear();
+
+    rig.harness.processor.processBlockBypassed (buffer, midi);
+    rig.tick();
+    EXPECT_FALSE (rig.page().vuMeter->isLit());
+
+    rig.harness.processor.processBlock (buffer, midi);
+    rig.tick();
+    EXPECT_TRUE (rig.page().vuMeter->isLit());
+}
+
 TEST (EditorTimer, BarMetersTakeThePairsInStereoAndTheMonoValuesInMono)
 {
     EditorRig rig (2);
