@@ -26,21 +26,18 @@ void StereoWidth::updateCoefficient() noexcept
                                                  * -2.0 * std::numbers::pi / sampleRate));
 }
 
+void StereoWidth::keepState (float state) noexcept
+{
+    monoState = std::isfinite (state) ? state : 0.0f;
+}
+
 void StereoWidth::process (float* left, float* right, int numSamples) noexcept
 {
+    const auto step = stepForBlock();
+    float state = monoState;
+
     for (int i = 0; i < numSamples; ++i)
-    {
-        const auto mid = (left[i] + right[i]) * 0.5f;
-        auto side = (left[i] - right[i]) * 0.5f * width;
-        monoState = monoState * monoCoef + (1.0f - monoCoef) * side;
+        step.apply (left[i], right[i], state);
 
-        if (monoOn)
-            side -= monoState;
-
-        left[i] = mid + side;
-        right[i] = mid - side;
-    }
-
-    if (! std::isfinite (monoState))
-        monoState = 0.0f;
+    keepState (state);
 }

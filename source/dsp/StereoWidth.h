@@ -20,6 +20,34 @@ struct StereoWidth
     // stWidth in percent and monoMakerHz as the parameters hold them.
     void setParameters (float widthPercent, float monoMakerHz) noexcept;
 
+    // The stage's settings for one block and its step on one sample pair, for this stage's own
+    // loop and for passes that run it inside a loop of their own.
+    struct Step
+    {
+        float sideGain;
+        float coef;
+        float oneMinusCoef;
+        bool monoOn;
+
+        // The pair becomes mid + side and mid - side; `state` is the side low-pass.
+        void apply (float& left, float& right, float& state) const noexcept
+        {
+            const float mid = (left + right) * 0.5f;
+            float side = (left - right) * 0.5f * sideGain;
+            state = state * coef + oneMinusCoef * side;
+            if (monoOn)
+                side -= state;
+
+            left = mid + side;
+            right = mid - side;
+        }
+    };
+
+    Step stepForBlock() const noexcept { return { width, monoCoef, 1.0f - monoCoef, monoOn }; }
+
+    // Takes the side low-pass's state after a block; a non-finite one is cleared.
+    void keepState (float state) noexcept;
+
     void process (float* left, float* right, int numSamples) noexcept;
 
 private:
