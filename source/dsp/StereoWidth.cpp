@@ -26,11 +26,6 @@ void StereoWidth::updateCoefficient() noexcept
                                                  * -2.0 * std::numbers::pi / sampleRate));
 }
 
-void StereoWidth::keepState (float state) noexcept
-{
-    monoState = std::isfinite (state) ? state : 0.0f;
-}
-
 void StereoWidth::process (float* left, float* right, int numSamples) noexcept
 {
     const auto step = stepForBlock();

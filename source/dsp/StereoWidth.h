@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 // Stereo width and mono maker on the mid/side signal of channels 0 and 1. The side signal is
 // scaled by the width (0..2); the mono maker removes the side signal below its corner with a
 // one-pole low-pass that runs whether the mono maker is on or not, so turning it on is smooth.
@@ -46,7 +48,7 @@ struct StereoWidth
     Step stepForBlock() const noexcept { return { width, monoCoef, 1.0f - monoCoef, monoOn }; }
 
     // Takes the side low-pass's state after a block; a non-finite one is cleared.
-    void keepState (float state) noexcept;
+    void keepState (float state) noexcept { monoState = std::isfinite (state) ? state : 0.0f; }
 
     void process (float* left, float* right, int numSamples) noexcept;
 
