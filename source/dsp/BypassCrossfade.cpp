@@ -1,5 +1,7 @@
 #include "dsp/BypassCrossfade.h"
 
+#include "dsp/lanes/RingStretches.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -63,36 +65,26 @@ void BypassCrossfade::process (juce::AudioBuffer<float>& buffer, int numSamples,
         runFading (buffer, numSamples, channels, target, delay);
 }
 
-// The steady case in stretches of plain copies, per channel: each stretch writes the dry samples
-// into the delay line, then (when the dry path is heard) reads the output from `currentDelay`
-// behind. A stretch wraps neither index, and when the read lies ahead of the write it ends before
-// the write reaches it, so every read finds what the per-sample order (write, then read) finds.
+// The steady case in stretches of plain copies (forEachRingStretch), per channel: each stretch
+// writes the dry samples into the delay line, then (when the dry path is heard) reads the output
+// from `currentDelay` behind, so every read finds what the per-sample order (write, then read)
+// finds.
 void BypassCrossfade::runSteady (juce::AudioBuffer<float>& buffer, int numSamples, int channels, bool dryOut) noexcept
 {
-    const auto length = delayLine.getNumSamples();
     const auto delay = currentDelay;
 
-    for (int done = 0; done < numSamples;)
-    {
-        const auto readPos = (writePos - delay + length) % length;
-        auto stretch = std::min ({ numSamples - done, length - writePos, length - readPos });
-        if (readPos > writePos)
-            stretch = std::min (stretch, readPos - writePos);
-
+    writePos = forEachRingStretch (delayLine.getNumSamples(), writePos, delay, numSamples, [&] (int write, int read, int done, int length) {
         for (int channel = 0; channel < numChannels; ++channel)
         {
-            writeStretch (channel, writePos, stretch, channel < channels ? dryCopy.getReadPointer (channel, done) : nullptr);
+            writeStretch (channel, write, length, channel < channels ? dryCopy.getReadPointer (channel, done) : nullptr);
 
             if (dryOut && channel < channels)
             {
-                const auto* source = delay == 0 ? dryCopy.getReadPointer (channel, done) : delayLine.getReadPointer (channel, readPos);
-                std::copy_n (source, stretch, buffer.getWritePointer (channel, done));
+                const auto* source = delay == 0 ? dryCopy.getReadPointer (channel, done) : delayLine.getReadPointer (channel, read);
+                std::copy_n (source, length, buffer.getWritePointer (channel, done));
             }
         }
-
-        done += stretch;
-        writePos = (writePos + stretch) % length;
-    }
+    });
 }
 
 // `length` samples into the delay line from `start` (no wrap); silence when `samples` is null.

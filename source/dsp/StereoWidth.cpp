@@ -28,19 +28,11 @@ void StereoWidth::updateCoefficient() noexcept
 
 void StereoWidth::process (float* left, float* right, int numSamples) noexcept
 {
+    const auto step = stepForBlock();
+    float state = monoState;
+
     for (int i = 0; i < numSamples; ++i)
-    {
-        const auto mid = (left[i] + right[i]) * 0.5f;
-        auto side = (left[i] - right[i]) * 0.5f * width;
-        monoState = monoState * monoCoef + (1.0f - monoCoef) * side;
+        step.apply (left[i], right[i], state);
 
-        if (monoOn)
-            side -= monoState;
-
-        left[i] = mid + side;
-        right[i] = mid - side;
-    }
-
-    if (! std::isfinite (monoState))
-        monoState = 0.0f;
+    keepState (state);
 }

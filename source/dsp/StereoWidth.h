@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 // Stereo width and mono maker on the mid/side signal of channels 0 and 1. The side signal is
 // scaled by the width (0..2); the mono maker removes the side signal below its corner with a
 // one-pole low-pass that runs whether the mono maker is on or not, so turning it on is smooth.
@@ -19,6 +21,34 @@ struct StereoWidth
 
     // stWidth in percent and monoMakerHz as the parameters hold them.
     void setParameters (float widthPercent, float monoMakerHz) noexcept;
+
+    // The stage's settings for one block and its step on one sample pair, for this stage's own
+    // loop and for passes that run it inside a loop of their own.
+    struct Step
+    {
+        float sideGain;
+        float coef;
+        float oneMinusCoef;
+        bool monoOn;
+
+        // The pair becomes mid + side and mid - side; `state` is the side low-pass.
+        void apply (float& left, float& right, float& state) const noexcept
+        {
+            const float mid = (left + right) * 0.5f;
+            float side = (left - right) * 0.5f * sideGain;
+            state = state * coef + oneMinusCoef * side;
+            if (monoOn)
+                side -= state;
+
+            left = mid + side;
+            right = mid - side;
+        }
+    };
+
+    Step stepForBlock() const noexcept { return { width, monoCoef, 1.0f - monoCoef, monoOn }; }
+
+    // Takes the side low-pass's state after a block; a non-finite one is cleared.
+    void keepState (float state) noexcept { monoState = std::isfinite (state) ? state : 0.0f; }
 
     void process (float* left, float* right, int numSamples) noexcept;
 

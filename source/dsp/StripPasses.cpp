@@ -5,10 +5,8 @@
 
 namespace
 {
-float finiteOrZero (float x) noexcept
-{
-    return std::isfinite (x) ? x : 0.0f;
-}
+using StripPasses::finiteOrZero;
+using StripPasses::monoSum;
 
 // Running peak and sequential double sum of squares of one channel.
 struct LevelSum
@@ -106,29 +104,23 @@ ChannelLevels finishOutput (float* const* channels, int numChannels, int numSamp
     {
         float* left = channels[0];
         float* right = channels[1];
-        const float sideGain = width.width;
-        const float coef = width.monoCoef;
-        const float oneMinusCoef = 1.0f - coef;
-        const bool monoOn = width.monoOn;
+        const auto widthStep = width.stepForBlock();
         float state = width.monoState;
 
         forEachGain (trim, numSamples, [&] (int i, float g) {
-            const float mid = (left[i] + right[i]) * 0.5f;
-            float side = (left[i] - right[i]) * 0.5f * sideGain;
-            state = state * coef + oneMinusCoef * side;
-            if (monoOn)
-                side -= state;
-
-            const float l = finiteOrZero ((mid + side) * g);
-            const float r = finiteOrZero ((mid - side) * g);
+            float l = left[i];
+            float r = right[i];
+            widthStep.apply (l, r, state);
+            l = finiteOrZero (l * g);
+            r = finiteOrZero (r * g);
             left[i] = l;
             right[i] = r;
             sums[0].add (l);
             sums[1].add (r);
-            ring[static_cast<size_t> ((ringWrite + i) & MeterState::ringMask)].store ((l + r) * 0.5f, std::memory_order_relaxed);
+            ring[static_cast<size_t> ((ringWrite + i) & MeterState::ringMask)].store (monoSum (l, r), std::memory_order_relaxed);
         });
 
-        width.monoState = std::isfinite (state) ? state : 0.0f;
+        width.keepState (state);
     }
     else if (numChannels == 1)
     {

@@ -5,6 +5,8 @@
 #include "dsp/MeterState.h"
 #include "dsp/StereoWidth.h"
 
+#include <cmath>
+
 // The strip's per-sample bookkeeping before and after the chain, each in one pass over the
 // block's one or two channels instead of one pass per task: the scrub of non-finite samples, the
 // meters' peak and RMS, the trims, the width stage and the output ring. The arithmetic and its
@@ -13,6 +15,18 @@
 // channels' sums run side by side.
 namespace StripPasses
 {
+// The scrub of one sample: a non-finite sample becomes 0.
+inline float finiteOrZero (float x) noexcept
+{
+    return std::isfinite (x) ? x : 0.0f;
+}
+
+// What the output ring takes of a stereo sample.
+inline float monoSum (float left, float right) noexcept
+{
+    return (left + right) * 0.5f;
+}
+
 // Peak (largest absolute sample) and RMS of each of up to two channels of one block.
 struct ChannelLevels
 {

@@ -159,8 +159,7 @@ void MirovelChannelProcessor::scrub (juce::AudioBuffer<float>& buffer, int numSa
     {
         auto* samples = buffer.getWritePointer (channel);
         for (int i = 0; i < numSamples; ++i)
-            if (! std::isfinite (samples[i]))
-                samples[i] = 0.0f;
+            samples[i] = StripPasses::finiteOrZero (samples[i]);
     }
 }
 
@@ -298,7 +297,7 @@ void MirovelChannelProcessor::pushOutputRing (const juce::AudioBuffer<float>& bu
 
     for (int i = 0; i < numSamples; ++i)
         MeterState::pushToRing (meters.outputRing, meters.outputRingWrite,
-                                right != nullptr ? (left[i] + right[i]) * 0.5f : left[i]);
+                                right != nullptr ? StripPasses::monoSum (left[i], right[i]) : left[i]);
 }
 
 void MirovelChannelProcessor::updateHostMeter (float gr)

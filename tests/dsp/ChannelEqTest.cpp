@@ -46,14 +46,14 @@ struct PreparedEq
     bool eqWasOn = false;
 };
 
-EqCoefficients asCoefficients (const std::array<double, 5>& c) { return { c[0], c[1], c[2], c[3], c[4] }; }
+std::array<double, 5> asArray (const Biquad<double>& k) { return { k.b0, k.b1, k.b2, k.a1, k.a2 }; }
 
 // Response of the coefficients in use (or the targets) of all fifteen sections of channel 0.
 double responseOf (const ChannelEq& eq, double freqHz, bool useTarget)
 {
     double db = 0.0;
     for (const auto& section : eq.sections)
-        db += eqtest::sectionDb (asCoefficients (useTarget ? section[0].target : section[0].current), freqHz, eq.sampleRate);
+        db += eqtest::sectionDb (useTarget ? section[0].target : section[0].current, freqHz, eq.sampleRate);
     return db;
 }
 
@@ -173,12 +173,11 @@ TEST (ChannelEq, CurveDisplayDesignEqualsTheProcessorsAt48k)
     eq.setParameters (s);
 
     EqCurveSettings curve { s.lfFreqHi, s.lfGain, s.mfFreq, s.mfGain, s.hfFreqHi, s.hfGain, { 1, 1, 1 }, { 1, 1, 1 } };
-    std::array<EqCoefficients, eqNumSections> display;
+    std::array<Biquad<double>, eqNumSections> display;
     curve.designSections (48000.0, display);
     for (size_t k = 0; k < display.size(); ++k)
     {
-        const auto& t = eq.sections[k][1].target;
-        EXPECT_EQ ((std::array<double, 5> { display[k].b0, display[k].b1, display[k].b2, display[k].a1, display[k].a2 }), t) << "section " << k;
+        EXPECT_EQ (asArray (display[k]), asArray (eq.sections[k][1].target)) << "section " << k;
     }
 }
 

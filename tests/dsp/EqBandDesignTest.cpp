@@ -20,9 +20,9 @@ std::array<double, 5> normalised (const std::array<double, 6>& juceCoefficients)
     return { juceCoefficients[0] / a0, juceCoefficients[1] / a0, juceCoefficients[2] / a0, juceCoefficients[4] / a0, juceCoefficients[5] / a0 };
 }
 
-std::array<double, 5> asArray (const EqCoefficients& k) { return { k.b0, k.b1, k.b2, k.a1, k.a2 }; }
+std::array<double, 5> asArray (const Biquad<double>& k) { return { k.b0, k.b1, k.b2, k.a1, k.a2 }; }
 
-bool isPassThrough (const EqCoefficients& k)
+bool isPassThrough (const Biquad<double>& k)
 {
     return k.b0 == 1.0 && k.b1 == k.a1 && k.b2 == k.a2;
 }
@@ -245,7 +245,7 @@ TEST (EqBandDesign, CurveSettingsUseThe48kTablesAtAnyRate)
     settings.freqScale = { 1.02f, 0.99f, 1.01f };
     settings.gainScale = { 0.98f, 1.03f, 1.0f };
 
-    std::array<EqCoefficients, eqNumSections> at96k, at48k;
+    std::array<Biquad<double>, eqNumSections> at96k, at48k;
     settings.designSections (96000.0, at96k);
     settings.designSections (48000.0, at48k);
 
@@ -256,11 +256,11 @@ TEST (EqBandDesign, CurveSettingsUseThe48kTablesAtAnyRate)
 
     // The LF band at +7.3 dB on the high shelf reads half its gain near 150 Hz x 1.02 and the same
     // curve (from the 48 kHz table) at 96 kHz as at 48 kHz, up to the rate's warping.
-    const std::vector<EqCoefficients> lf96 (at96k.begin(), at96k.begin() + 5), lf48 (at48k.begin(), at48k.begin() + 5);
+    const std::vector<Biquad<double>> lf96 (at96k.begin(), at96k.begin() + 5), lf48 (at48k.begin(), at48k.begin() + 5);
     EXPECT_NEAR (eqtest::cascadeDb (lf48, 150.0 * 1.02, 48000.0), 0.5 * 7.3 * 0.98, 0.1);
     EXPECT_NEAR (eqtest::cascadeDb (lf96, 150.0, 96000.0), eqtest::cascadeDb (lf48, 150.0, 48000.0), 0.01);
 
     // The HF band uses element 2 of the display's multipliers.
-    const std::vector<EqCoefficients> hf (at48k.begin() + 10, at48k.end());
+    const std::vector<Biquad<double>> hf (at48k.begin() + 10, at48k.end());
     EXPECT_NEAR (eqtest::cascadeDb (hf, 8000.0 * 1.01, 48000.0), 5.5, 0.1);
 }

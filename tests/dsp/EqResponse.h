@@ -12,7 +12,7 @@
 
 namespace eqtest
 {
-inline double sectionDb (const EqCoefficients& k, double freqHz, double sampleRate)
+inline double sectionDb (const Biquad<double>& k, double freqHz, double sampleRate)
 {
     const auto z1 = std::polar (1.0, -2.0 * std::numbers::pi * freqHz / sampleRate);
     const auto z2 = z1 * z1;

@@ -47,7 +47,7 @@ Range levelRange (Response&& response, double from, double to, int points)
     return range;
 }
 
-inline std::complex<double> cascadeResponse (std::span<const BiquadSection> sections, double frequency)
+inline std::complex<double> cascadeResponse (std::span<const Biquad<double>> sections, double frequency)
 {
     const auto z1 = std::polar (1.0, -2.0 * std::numbers::pi * frequency);
     const auto z2 = z1 * z1;

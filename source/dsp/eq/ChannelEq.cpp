@@ -6,6 +6,34 @@
 #include <cmath>
 #include <limits>
 
+namespace
+{
+// One step of the coefficients' one-pole glide toward the design: c = move t + keep c for each
+// coefficient, move being 1 - keep.
+template <typename V>
+MIROVEL_ALWAYS_INLINE void glideToward (Biquad<V>& c, const Biquad<V>& target, V move, V keep) noexcept
+{
+    c.b0 = move * target.b0 + keep * c.b0;
+    c.b1 = move * target.b1 + keep * c.b1;
+    c.b2 = move * target.b2 + keep * c.b2;
+    c.a1 = move * target.a1 + keep * c.a1;
+    c.a2 = move * target.a2 + keep * c.a2;
+}
+
+// The sections of two channels side by side (channel 0 in lane 0), and one lane taken back out.
+Biquad<DoublePair> pairOf (const Biquad<double>& lane0, const Biquad<double>& lane1) noexcept
+{
+    return { DoublePair (lane0.b0, lane1.b0), DoublePair (lane0.b1, lane1.b1), DoublePair (lane0.b2, lane1.b2),
+             DoublePair (lane0.a1, lane1.a1), DoublePair (lane0.a2, lane1.a2) };
+}
+
+Biquad<double> laneOf (const Biquad<DoublePair>& c, int lane) noexcept
+{
+    const auto pick = [lane] (DoublePair v) { return lane == 0 ? v.lane0() : v.lane1(); };
+    return { pick (c.b0), pick (c.b1), pick (c.b2), pick (c.a1), pick (c.a2) };
+}
+} // namespace
+
 std::int32_t eqRateIndexFor (double sampleRate) noexcept
 {
     if (! (sampleRate > 0.0) || ! std::isfinite (sampleRate))
@@ -94,14 +122,12 @@ void ChannelEq::designBand (int band, const EqBandSections& bandSections, const 
     const auto designed = designBandSections (bandSections, types, freqMultiplier, gainMultiplier, sampleRate);
     for (std::size_t i = 0; i < designed.size(); ++i)
     {
-        const auto& k = designed[i];
-        const std::array<double, 5> coefficients { k.b0, k.b1, k.b2, k.a1, k.a2 };
         for (auto& channel : sections[static_cast<std::size_t> (band * eqSectionsPerBand) + i])
         {
-            channel.target = coefficients;
+            channel.target = designed[i];
             if (! channel.initialised)
             {
-                channel.current = coefficients;
+                channel.current = designed[i];
                 channel.initialised = true;
             }
         }
@@ -134,10 +160,11 @@ bool ChannelEq::glideSettled (std::size_t channels, std::size_t count) const noe
         for (std::size_t c = 0; c < channels; ++c)
         {
             const auto& s = sections[static_cast<std::size_t> (activeSections[a])][c];
-            const double g = s.smoothing;
-            for (std::size_t i = 0; i < 5; ++i)
-                if ((1.0 - g) * s.target[i] + g * s.current[i] != s.current[i])
-                    return false;
+            auto next = s.current;
+            glideToward (next, s.target, 1.0 - s.smoothing, s.smoothing);
+            if (next.b0 != s.current.b0 || next.b1 != s.current.b1 || next.b2 != s.current.b2
+                || next.a1 != s.current.a1 || next.a2 != s.current.a2)
+                return false;
         }
     return true;
 }
@@ -174,14 +201,20 @@ void ChannelEq::runSectionGroup (std::size_t first, float* const* samples, std::
             return value (left);
     };
 
-    V current[Count][5], target[Count][5], keep[Count], move[Count], s1[Count], s2[Count];
+    const auto gatherCoefficients = [&] (std::size_t a, Biquad<double> EqSectionState::* member) -> Biquad<V>
+    {
+        if constexpr (L::count == 2)
+            return pairOf (sectionAt (a)[0].*member, sectionAt (a)[1].*member);
+        else
+            return sectionAt (a)[0].*member;
+    };
+
+    Biquad<V> current[Count], target[Count];
+    V keep[Count], move[Count], s1[Count], s2[Count];
     for (std::size_t a = 0; a < Count; ++a)
     {
-        for (std::size_t i = 0; i < 5; ++i)
-        {
-            current[a][i] = gather (a, [i] (const EqSectionState& s) { return s.current[i]; });
-            target[a][i] = gather (a, [i] (const EqSectionState& s) { return s.target[i]; });
-        }
+        current[a] = gatherCoefficients (a, &EqSectionState::current);
+        target[a] = gatherCoefficients (a, &EqSectionState::target);
         keep[a] = gather (a, [] (const EqSectionState& s) { return s.smoothing; });
         move[a] = gather (a, [] (const EqSectionState& s) { return 1.0 - s.smoothing; });
         s1[a] = gather (a, [] (const EqSectionState& s) { return s.s1; });
@@ -193,16 +226,10 @@ void ChannelEq::runSectionGroup (std::size_t first, float* const* samples, std::
         V x = L::loadInput (samples, n);
         for (std::size_t a = 0; a < Count; ++a)
         {
-            auto& c = current[a];
             if constexpr (Glide)
-                for (std::size_t i = 0; i < 5; ++i)
-                    c[i] = move[a] * target[a][i] + keep[a] * c[i];
+                glideToward (current[a], target[a], move[a], keep[a]);
 
-            // Transposed direct form II.
-            const V y = c[0] * x + s1[a];
-            s1[a] = c[1] * x - c[3] * y + s2[a];
-            s2[a] = c[2] * x - c[4] * y;
-            x = lanes::roundToFloat (y);
+            x = lanes::roundToFloat (current[a].step (x, s1[a], s2[a]));
         }
         L::storeOutput (samples, n, x);
     }
@@ -225,19 +252,18 @@ void ChannelEq::runSectionGroup (std::size_t first, float* const* samples, std::
         scatter (a, s1[a], &EqSectionState::s1);
         scatter (a, s2[a], &EqSectionState::s2);
         if constexpr (Glide)
-            for (std::size_t i = 0; i < 5; ++i)
+        {
+            auto& section = sectionAt (a);
+            if constexpr (L::count == 2)
             {
-                auto& section = sectionAt (a);
-                if constexpr (L::count == 2)
-                {
-                    section[0].current[i] = current[a][i].lane0();
-                    section[1].current[i] = current[a][i].lane1();
-                }
-                else
-                {
-                    section[0].current[i] = current[a][i];
-                }
+                section[0].current = laneOf (current[a], 0);
+                section[1].current = laneOf (current[a], 1);
             }
+            else
+            {
+                section[0].current = current[a];
+            }
+        }
     }
 }
 
@@ -254,15 +280,8 @@ void ChannelEq::runSectionsAnyCount (const juce::dsp::AudioBlock<float>& block, 
             for (std::size_t a = 0; a < count; ++a)
             {
                 auto& s = sections[static_cast<std::size_t> (activeSections[a])][c];
-                const double g = s.smoothing;
-                for (std::size_t i = 0; i < 5; ++i)
-                    s.current[i] = (1.0 - g) * s.target[i] + g * s.current[i];
-
-                const double d = x;
-                const double y = s.current[0] * d + s.s1;
-                s.s1 = s.current[1] * d - s.current[3] * y + s.s2;
-                s.s2 = s.current[2] * d - s.current[4] * y;
-                x = static_cast<float> (y);
+                glideToward (s.current, s.target, 1.0 - s.smoothing, s.smoothing);
+                x = static_cast<float> (s.current.step (x, s.s1, s.s2));
             }
             samples[n] = x;
         }

@@ -12,8 +12,8 @@
 // the transposed-direct-form-II states and the per-sample glide of the coefficients.
 struct EqSectionState
 {
-    std::array<double, 5> current { 1.0, 0.0, 0.0, 0.0, 0.0 }; // b0, b1, b2, a1, a2 in use
-    std::array<double, 5> target { 1.0, 0.0, 0.0, 0.0, 0.0 };  // b0, b1, b2, a1, a2 of the last design
+    Biquad<double> current; // in use
+    Biquad<double> target;  // of the last design
     double s1 = 0.0;
     double s2 = 0.0;
     double smoothing = 0.0;   // one-pole coefficient of the glide, per sample

@@ -88,7 +88,7 @@ EqBandSections designMidBand (float mfFreq, float mfGain, int rateIndex) noexcep
 
 // Coefficient formulas: R. Bristow-Johnson, "Cookbook formulae for audio EQ biquad filter
 // coefficients" (peakingEQ, lowShelf, highShelf with the Q form of the bandwidth).
-EqCoefficients designEqSection (EqSectionType type, double freqHz, double q, double gainDb, double sampleRate) noexcept
+Biquad<double> designEqSection (EqSectionType type, double freqHz, double q, double gainDb, double sampleRate) noexcept
 {
     const bool usable = std::isfinite (freqHz) && std::isfinite (q) && std::isfinite (gainDb) && std::isfinite (sampleRate)
                         && sampleRate > 0.0 && freqHz > 0.0 && q > 0.0;
@@ -144,7 +144,7 @@ EqBandCoefficients designBandSections (const EqBandSections& sections, const EqS
     return out;
 }
 
-void EqCurveSettings::designSections (double sampleRate, std::array<EqCoefficients, eqNumSections>& out) const noexcept
+void EqCurveSettings::designSections (double sampleRate, std::array<Biquad<double>, eqNumSections>& out) const noexcept
 {
     const std::array<EqBandSections, eqNumBands> bands {
         lookupShelfSections (EqTables::lfShelfTable48k (lfFreqHi != 0 ? 1 : 0), lfGain),

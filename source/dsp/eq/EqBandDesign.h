@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "dsp/eq/EqTables.h"
+#include "dsp/lanes/Biquad.h"
 
 // The equaliser's band design: the band settings, the nearest-row lookup in the fitted tables,
 // the mid band's interpolation between frequency points, the coefficients of one section and the
@@ -20,18 +21,11 @@ struct EqSettings
     float hfGain = 0.0f;       // dB
 };
 
-// Coefficients of one biquad section, normalised so that a0 = 1:
-// y = b0 x + b1 x[n-1] + b2 x[n-2] - a1 y[n-1] - a2 y[n-2].
-struct EqCoefficients
-{
-    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-};
-
 inline constexpr int eqSectionsPerBand = 5;
 inline constexpr int eqNumBands = 3;
 inline constexpr int eqNumSections = eqSectionsPerBand * eqNumBands;
 
-using EqBandCoefficients = std::array<EqCoefficients, eqSectionsPerBand>;
+using EqBandCoefficients = std::array<Biquad<double>, eqSectionsPerBand>;
 
 // The settings record of the EQ curve display: the band settings plus the frequency and gain
 // multipliers of the three bands (index 0 LF, 1 MF, 2 HF).
@@ -48,7 +42,7 @@ struct EqCurveSettings
 
     // The fifteen sections (LF 0..4, MF 5..9, HF 10..14), always from the 48 kHz tables, designed
     // at `sampleRate` (the display passes 48000).
-    void designSections (double sampleRate, std::array<EqCoefficients, eqNumSections>& out) const noexcept;
+    void designSections (double sampleRate, std::array<Biquad<double>, eqNumSections>& out) const noexcept;
 };
 
 // Parameters of the five sections of one band.
@@ -86,7 +80,7 @@ EqBandSections designMidBand (float mfFreq, float mfGain, int rateIndex) noexcep
 
 // One Audio EQ Cookbook section (peak, low shelf, or high shelf for any other type). A sample
 // rate of 0 or below, or any non-finite or non-positive frequency or Q, gives a pass-through.
-EqCoefficients designEqSection (EqSectionType type, double freqHz, double q, double gainDb, double sampleRate) noexcept;
+Biquad<double> designEqSection (EqSectionType type, double freqHz, double q, double gainDb, double sampleRate) noexcept;
 
 // A whole band: each section's frequency times `freqMultiplier` is clamped to 20 Hz .. 0.49 x the
 // rate (at most 20900 Hz at 48 kHz and below), each gain is scaled by `gainMultiplier`.

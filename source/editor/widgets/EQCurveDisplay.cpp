@@ -175,7 +175,7 @@ void EQCurveDisplay::updateCurve (const EqCurveSnapshot& snapshot) noexcept
         settings.freqScale = { variation.freqScale[0], variation.freqScale[1], variation.freqScale[3] };
         settings.gainScale = { variation.gainScale[0], variation.gainScale[1], variation.gainScale[3] };
 
-        std::array<EqCoefficients, eqNumSections> sections;
+        std::array<Biquad<double>, eqNumSections> sections;
         settings.designSections (curveSampleRate, sections);
 
         for (size_t i = 0; i < sections.size(); ++i)

@@ -34,10 +34,10 @@ double gainFromDb (double db) noexcept
 // A shelf designed in double precision and normalised by a0. Single precision is not enough at
 // high oversampled rates: a 250 Hz low shelf at 8x of 192 kHz turns unstable, and the pre- and
 // de-emphasis shelves stop being each other's inverse.
-KernelBiquad makeShelf (bool high, double rate, double frequency, double q, double gain) noexcept
+Biquad<double> makeShelf (bool high, double rate, double frequency, double q, double gain) noexcept
 {
     using Coefficients = juce::dsp::IIR::ArrayCoefficients<double>;
-    return KernelBiquad::fromUnnormalised (high ? Coefficients::makeHighShelf (rate, frequency, q, gain)
+    return Biquad<double>::fromUnnormalised (high ? Coefficients::makeHighShelf (rate, frequency, q, gain)
                                                 : Coefficients::makeLowShelf (rate, frequency, q, gain));
 }
 
@@ -262,8 +262,8 @@ void IronBank::designEmphasis (const std::array<float, 20>& c, double blockRate)
 
     const bool air = mode == airMode;
     const double frequency = std::min (static_cast<double> (air ? c[10] : c[12]), 0.49 * blockRate);
-    preEmphasis.copyCoefficients (makeShelf (air, blockRate, frequency, c[11], gainFromDb (c[9])));
-    deEmphasis.copyCoefficients (makeShelf (air, blockRate, frequency, c[11], gainFromDb (-c[9])));
+    preEmphasis = makeShelf (air, blockRate, frequency, c[11], gainFromDb (c[9]));
+    deEmphasis = makeShelf (air, blockRate, frequency, c[11], gainFromDb (-c[9]));
 }
 
 void IronBank::designOutputShelves (const std::array<float, 20>& c, double hostRate) noexcept
@@ -272,8 +272,8 @@ void IronBank::designOutputShelves (const std::array<float, 20>& c, double hostR
         return;
 
     const auto highFrequency = static_cast<double> (std::min (c[16], static_cast<float> (hostRate) * c[17]));
-    outputLowShelf.copyCoefficients (makeShelf (false, hostRate, std::min (static_cast<double> (c[13]), 0.49 * hostRate), c[14], gainFromDb (c[15])));
-    outputHighShelf.copyCoefficients (makeShelf (true, hostRate, highFrequency, c[18], gainFromDb (c[19])));
+    outputLowShelf = makeShelf (false, hostRate, std::min (static_cast<double> (c[13]), 0.49 * hostRate), c[14], gainFromDb (c[15]));
+    outputHighShelf = makeShelf (true, hostRate, highFrequency, c[18], gainFromDb (c[19]));
 }
 
 void IronBank::clearFilters() noexcept
@@ -399,7 +399,7 @@ void IronBank::runAntiderivative (float* const* samples, std::size_t n, float dr
 {
     using V = typename L::V;
     const KernelConstants<V> k (derived);
-    const KernelBiquadLanes<V> pre (preEmphasis), de (deEmphasis);
+    const Biquad<V> pre (preEmphasis), de (deEmphasis);
     Registers<L> r (*this);
     V memory = path2Memory.get<L>(), dc = path2Dc.get<L>();
     NonlinearityMemory<V> nl { path2Nl.previousInput.get<L>(), path2Nl.previousIntegral.get<L>(), path2Nl.primed.get<L>(),
@@ -450,7 +450,7 @@ void IronBank::runResidual (float* const* samples, std::size_t n, float drive, f
     constexpr bool air2x = path == IronPath::residualAir2x;
     constexpr bool fourTimes = path == IronPath::residual4x;
     const KernelConstants<V> k (derived);
-    const KernelBiquadLanes<V> pre (preEmphasis), de (deEmphasis);
+    const Biquad<V> pre (preEmphasis), de (deEmphasis);
     Registers<L> r (*this);
     typename Registers<L>::Stage loopStage (air2x ? innerStage : stage);
     const auto& loop = air2x ? k.loop4 : k.loop2;
@@ -589,7 +589,7 @@ void IronBank::runResidual (float* const* samples, std::size_t n, float drive, f
 void IronBank::runTanhStage (float* samples, std::size_t n, int channel, float drive, float mix, const IronDerivedConstants& k) noexcept
 {
     const auto c = static_cast<std::size_t> (channel);
-    const KernelBiquadLanes<double> pre (preEmphasis), de (deEmphasis);
+    const Biquad<double> pre (preEmphasis), de (deEmphasis);
     double& preS1 = preEmphasisState.s1.lane[c];
     double& preS2 = preEmphasisState.s2.lane[c];
     double& deS1 = deEmphasisState.s1.lane[c];
@@ -663,7 +663,7 @@ template <typename L>
 void IronBank::runOutputStage (float* const* samples, std::size_t n, double makeup, double dcCoefficient) noexcept
 {
     using V = typename L::V;
-    const KernelBiquadLanes<V> low (outputLowShelf), high (outputHighShelf);
+    const Biquad<V> low (outputLowShelf), high (outputHighShelf);
     V lowS1 = outputLowShelfState.s1.get<L>(), lowS2 = outputLowShelfState.s2.get<L>();
     V highS1 = outputHighShelfState.s1.get<L>(), highS2 = outputHighShelfState.s2.get<L>();
     V previousInput = blockerInput.get<L>(), previousOutput = blockerOutput.get<L>();

@@ -6,7 +6,7 @@
 
 #include "dsp/lanes/DoublePair.h"
 #include "dsp/lanes/HalfBandLanes.h"
-#include "dsp/lanes/KernelBiquad.h"
+#include "dsp/lanes/Biquad.h"
 #include "dsp/lanes/LaneHistory.h"
 #include "dsp/bloom/oversampling/OversamplingLatency.h"
 
@@ -137,8 +137,8 @@ private:
 
     int mode = 0;
 
-    // Section coefficients (shared by both channels; their own states unused) and the states.
-    KernelBiquad preEmphasis, deEmphasis, outputLowShelf, outputHighShelf;
+    // Section coefficients (shared by both channels) and their states.
+    Biquad<double> preEmphasis, deEmphasis, outputLowShelf, outputHighShelf;
     SectionState preEmphasisState, deEmphasisState, outputLowShelfState, outputHighShelfState;
 
     std::array<float, 2> tanhFeedback {};

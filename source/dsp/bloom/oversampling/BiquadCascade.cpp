@@ -10,7 +10,7 @@ BiquadCascade::BiquadCascade() noexcept
     setSections (ellipticLowPassSections (1));
 }
 
-void BiquadCascade::setSections (std::span<const BiquadSection> sections) noexcept
+void BiquadCascade::setSections (std::span<const Biquad<double>> sections) noexcept
 {
     table = sections.data();
     numSections = static_cast<int> (std::min (sections.size(), static_cast<std::size_t> (maxSections)));
@@ -41,7 +41,7 @@ double polynomialDelayAtDc (double c0, double c1, double c2) noexcept
 }
 } // namespace
 
-double sectionsGroupDelay (std::span<const BiquadSection> sections) noexcept
+double sectionsGroupDelay (std::span<const Biquad<double>> sections) noexcept
 {
     double delay = 0.0;
 

@@ -1,17 +1,9 @@
 #pragma once
 
+#include "dsp/lanes/Biquad.h"
+
 #include <array>
 #include <span>
-
-// One second-order section with a0 normalised to 1.
-struct BiquadSection
-{
-    double b0 = 1.0;
-    double b1 = 0.0;
-    double b2 = 0.0;
-    double a1 = 0.0;
-    double a2 = 0.0;
-};
 
 // A cascade of up to eight fixed biquad sections in double precision, run in transposed direct
 // form II. It points at a constant section table (it never owns or copies coefficients) and keeps
@@ -26,7 +18,7 @@ public:
 
     // Points the cascade at `sections` (the first eight at most; the table must outlive the
     // cascade) and zeroes the states.
-    void setSections (std::span<const BiquadSection> sections) noexcept;
+    void setSections (std::span<const Biquad<double>> sections) noexcept;
 
     void reset() noexcept;
 
@@ -34,12 +26,8 @@ public:
     {
         for (int i = 0; i < numSections; ++i)
         {
-            const auto& c = table[i];
             auto& s = states[static_cast<std::size_t> (i)];
-            const double y = c.b0 * x + s.s1;
-            s.s1 = c.b1 * x - c.a1 * y + s.s2;
-            s.s2 = c.b2 * x - c.a2 * y;
-            x = y;
+            x = table[i].step (x, s.s1, s.s2);
         }
 
         return x;
@@ -49,7 +37,7 @@ public:
     // silence the recursive filter for good. Cheap enough to call once per block.
     void resetIfNotFinite() noexcept;
 
-    std::span<const BiquadSection> getSections() const noexcept { return { table, static_cast<std::size_t> (numSections) }; }
+    std::span<const Biquad<double>> getSections() const noexcept { return { table, static_cast<std::size_t> (numSections) }; }
     int getNumSections() const noexcept { return numSections; }
 
     struct State
@@ -62,7 +50,7 @@ public:
     State& getState (int section) noexcept { return states[static_cast<std::size_t> (section)]; }
 
 private:
-    const BiquadSection* table = nullptr;
+    const Biquad<double>* table = nullptr;
     int numSections = 0;
     std::array<State, maxSections> states {};
 };
@@ -70,5 +58,5 @@ private:
 // Group delay at DC, in samples of the rate the sections run at: per section
 // (b1 + 2 b2) / (b0 + b1 + b2) - (a1 + 2 a2) / (1 + a1 + a2), summed (0 for no sections).
 // Follows from tau(0) = sum k c_k / sum c_k for a polynomial sum c_k z^-k.
-double sectionsGroupDelay (std::span<const BiquadSection> sections) noexcept;
+double sectionsGroupDelay (std::span<const Biquad<double>> sections) noexcept;
 double cascadeGroupDelay (const BiquadCascade& cascade) noexcept;

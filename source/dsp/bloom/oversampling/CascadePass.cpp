@@ -10,7 +10,7 @@ namespace
 // Bit 2 i of a unit mask: section i has b0 = 1 exactly; bit 2 i + 1: b2 = 1 exactly. A product by
 // such a coefficient is the sample itself (the samples between sections are results of additions,
 // never denormal under flush-to-zero), so those multiplications are left out.
-unsigned unitMaskOf (std::span<const BiquadSection> sections) noexcept
+unsigned unitMaskOf (std::span<const Biquad<double>> sections) noexcept
 {
     unsigned mask = 0;
     for (std::size_t i = 0; i < sections.size() && i < 16; ++i)
@@ -45,15 +45,11 @@ void runCascades (float* const* samples, std::size_t numSamples, BiquadCascade* 
     };
 
     constexpr auto count = static_cast<std::size_t> (Sections);
-    V b0[count], b1[count], b2[count], a1[count], a2[count], s1[count], s2[count];
+    Biquad<V> coefficients[count];
+    V s1[count], s2[count];
     for (int i = 0; i < Sections; ++i)
     {
-        const auto& c = sections[static_cast<std::size_t> (i)];
-        b0[i] = V (c.b0);
-        b1[i] = V (c.b1);
-        b2[i] = V (c.b2);
-        a1[i] = V (c.a1);
-        a2[i] = V (c.a2);
+        coefficients[i] = Biquad<V> (sections[static_cast<std::size_t> (i)]);
         s1[i] = stateOf (i, &BiquadCascade::State::s1);
         s2[i] = stateOf (i, &BiquadCascade::State::s2);
     }
@@ -84,10 +80,7 @@ void runCascades (float* const* samples, std::size_t numSamples, BiquadCascade* 
         {
             const bool unitB0 = ((UnitMask >> (2 * i)) & 1u) != 0;
             const bool unitB2 = ((UnitMask >> (2 * i + 1)) & 1u) != 0;
-            const V y = (unitB0 ? x : b0[i] * x) + s1[i];
-            s1[i] = b1[i] * x - a1[i] * y + s2[i];
-            s2[i] = (unitB2 ? x : b2[i] * x) - a2[i] * y;
-            x = y;
+            x = coefficients[i].step (x, s1[i], s2[i], unitB0, unitB2);
         }
 
         if constexpr (Stereo)

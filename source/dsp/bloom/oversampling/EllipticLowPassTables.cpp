@@ -5,7 +5,7 @@
 namespace
 {
 // Rows are b0, b1, b2, a1, a2 with a0 = 1.
-constexpr std::array<BiquadSection, 6> twoTimesSections { {
+constexpr std::array<Biquad<double>, 6> twoTimesSections { {
     { 0.0033148509568089587, 0.0062237986348114595, 0.0033148509568089596, -0.8583110388138794, 0.21899135969369238 },
     { 1.0, 1.2080157967840106, 1.0, -0.7088980225317594, 0.38517867153967644 },
     { 1.0, 0.6039762082130504, 1.0, -0.519459271427875, 0.5982720680721125 },
@@ -15,7 +15,7 @@ constexpr std::array<BiquadSection, 6> twoTimesSections { {
 } };
 
 // The first section is first order (a2 = 0), the second has its single zero at Nyquist (b2 = 0).
-constexpr std::array<BiquadSection, 7> fourTimesSections { {
+constexpr std::array<Biquad<double>, 7> fourTimesSections { {
     { 0.0002275800788841966, 8.89562251611953e-05, 0.00022758007888419666, -0.7182364297299282, 0.0 },
     { 1.0, 1.0, 0.0, -1.439855833284022, 0.5662134478401853 },
     { 1.0, -0.7530563007348308, 0.9999999999999998, -1.4478335281109236, 0.6813752891524574 },
@@ -25,7 +25,7 @@ constexpr std::array<BiquadSection, 7> fourTimesSections { {
     { 1.0, -1.414008050696244, 1.0000000000000002, -1.4893504257124157, 0.9834408957393053 },
 } };
 
-constexpr std::array<BiquadSection, 7> eightTimesSections { {
+constexpr std::array<Biquad<double>, 7> eightTimesSections { {
     { 6.0691554003658255e-05, 1.4828032464177149e-05, 6.0691554003658255e-05, -1.7143804597711367, 0.7386685232953191 },
     { 1.0, -1.4383179876008083, 0.9999999999999999, -1.7444571670649107, 0.7907385880966844 },
     { 1.0, -1.7207597138109454, 1.0, -1.7844184462679151, 0.8597984010226768 },
@@ -36,7 +36,7 @@ constexpr std::array<BiquadSection, 7> eightTimesSections { {
 } };
 } // namespace
 
-std::span<const BiquadSection> ellipticLowPassSections (int factorIndex) noexcept
+std::span<const Biquad<double>> ellipticLowPassSections (int factorIndex) noexcept
 {
     switch (factorIndex)
     {

@@ -9,4 +9,4 @@
 // 0.44 fs and at least 90 dB attenuation from fs / 2.
 //   factor index 2 (4x): 7 sections;  3 (8x): 7 sections;  anything else (2x, and 1x where no
 //   cascade runs): 6 sections.
-std::span<const BiquadSection> ellipticLowPassSections (int factorIndex) noexcept;
+std::span<const Biquad<double>> ellipticLowPassSections (int factorIndex) noexcept;

@@ -22,11 +22,11 @@ double clampFrequency (double frequency, double rate) noexcept
 
 // Bilinear-transform high- and low-pass sections (RBJ "Audio EQ Cookbook" forms, written with
 // K = tan(pi f / r)).
-KernelBiquad makeHighPass (double frequency, double q, double rate) noexcept
+Biquad<double> makeHighPass (double frequency, double q, double rate) noexcept
 {
     const double K = std::tan (std::numbers::pi * clampFrequency (frequency, rate) / rate);
     const double n = 1.0 / (1.0 + K / q + K * K);
-    KernelBiquad s;
+    Biquad<double> s;
     s.b0 = n;
     s.b1 = -2.0 * n;
     s.b2 = n;
@@ -35,11 +35,11 @@ KernelBiquad makeHighPass (double frequency, double q, double rate) noexcept
     return s;
 }
 
-KernelBiquad makeLowPassAt (double clampedFrequency, double q, double rate) noexcept
+Biquad<double> makeLowPassAt (double clampedFrequency, double q, double rate) noexcept
 {
     const double Kp = 1.0 / std::tan (std::numbers::pi * clampedFrequency / rate);
     const double n = 1.0 / (1.0 + Kp / q + Kp * Kp);
-    KernelBiquad s;
+    Biquad<double> s;
     s.b0 = n;
     s.b1 = 2.0 * n;
     s.b2 = n;
@@ -48,14 +48,14 @@ KernelBiquad makeLowPassAt (double clampedFrequency, double q, double rate) noex
     return s;
 }
 
-KernelBiquad makeLowPass (double frequency, double q, double rate) noexcept
+Biquad<double> makeLowPass (double frequency, double q, double rate) noexcept
 {
     return makeLowPassAt (clampFrequency (frequency, rate), q, rate);
 }
 
-KernelBiquad makeHighShelf (double frequency, double q, double gain, double rate) noexcept
+Biquad<double> makeHighShelf (double frequency, double q, double gain, double rate) noexcept
 {
-    return KernelBiquad::fromUnnormalised (
+    return Biquad<double>::fromUnnormalised (
         juce::dsp::IIR::ArrayCoefficients<double>::makeHighShelf (rate, clampFrequency (frequency, rate), q, gain));
 }
 
@@ -208,7 +208,7 @@ void SatinState::run (float* const* samples, int n, int m, float channelShare) n
     // exact to a rounding or two, instead of exp and log.
     const bool inverseSquareRoot = cubicExponent == 0.5;
 
-    const KernelBiquadLanes<V> highPass (designed.highPass), shelf (designed.shelf), lowPass1 (designed.lowPass1),
+    const Biquad<V> highPass (designed.highPass), shelf (designed.shelf), lowPass1 (designed.lowPass1),
         lowPass2 (designed.lowPass2), productLowPass (designed.productLowPass), butterworth (designed.butterworthLowPass);
     V hp1 = r.highPass.s1.get<L>(), hp2 = r.highPass.s2.get<L>();
     V sh1 = r.shelf.s1.get<L>(), sh2 = r.shelf.s2.get<L>();

@@ -6,7 +6,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "dsp/lanes/DoublePair.h"
-#include "dsp/lanes/KernelBiquad.h"
+#include "dsp/lanes/Biquad.h"
 
 // One bank of the Satin colour engine: an enhancer built from filters. A high-passed main path
 // runs through a high shelf (Air) or a low-passed blend (Body); a low-passed parallel branch is
@@ -50,10 +50,10 @@ public:
     double getDynamicGain (int channel) const noexcept { return running.dynamicGain.lane[channel & 1]; }
 
 private:
-    // Coefficients of the six sections (their own states unused).
+    // Coefficients of the six sections (their states are in RunningState).
     struct Sections
     {
-        KernelBiquad highPass, shelf, lowPass1, lowPass2, productLowPass, butterworthLowPass;
+        Biquad<double> highPass, shelf, lowPass1, lowPass2, productLowPass, butterworthLowPass;
     };
 
     struct SectionState
