@@ -34,8 +34,8 @@ struct PageWithVu
 bool covered (const juce::Component& painted, const juce::RectangleList<int>& clip, float scale,
               const juce::Array<juce::Component*>& layers)
 {
-    juce::Image image (juce::Image::ARGB, static_cast<int> (std::ceil (painted.getWidth() * scale)),
-                       static_cast<int> (std::ceil (painted.getHeight() * scale)), true, juce::SoftwareImageType());
+    juce::Image image (juce::Image::ARGB, static_cast<int> (std::ceil (static_cast<float> (painted.getWidth()) * scale)),
+                       static_cast<int> (std::ceil (static_cast<float> (painted.getHeight()) * scale)), true, juce::SoftwareImageType());
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale (scale));
     g.reduceClipRegion (clip);

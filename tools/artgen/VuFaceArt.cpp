@@ -153,7 +153,7 @@ juce::Point<int> vuFaceSize (VuFaceLayout layout) noexcept
 juce::Point<float> vuPivot (VuFaceLayout layout) noexcept
 {
     const auto size = vuFaceSize (layout);
-    return { size.x * 0.5f, 1.22f * static_cast<float> (size.y) };
+    return { static_cast<float> (size.x) * 0.5f, 1.22f * static_cast<float> (size.y) };
 }
 
 float vuAngleForDb (float db) noexcept

@@ -201,13 +201,13 @@ void AnalogVU::WindowLayer::paintNeedleShadow (juce::Graphics& g, const Frame& f
 {
     auto& vu = *owner;
     const auto scale = std::max (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
-    const auto shadowLength = shadowGrowth * geometry.length;
+    const auto currentShadowLength = shadowGrowth * geometry.length;
 
-    if (vu.shadow.isNull() || std::abs (vu.shadowScale - scale) > 0.01f || vu.shadowLength != shadowLength)
+    if (vu.shadow.isNull() || std::abs (vu.shadowScale - scale) > 0.01f || vu.shadowLength != currentShadowLength)
     {
-        vu.shadow = renderNeedleShadow (shadowLength, geometry.length, scale);
+        vu.shadow = renderNeedleShadow (currentShadowLength, geometry.length, scale);
         vu.shadowScale = scale;
-        vu.shadowLength = shadowLength;
+        vu.shadowLength = currentShadowLength;
         vu.shadowNative = {};
     }
 
