@@ -3,10 +3,14 @@
 # no FMA contraction anywhere.
 add_compile_options(-fno-fast-math -ffp-contract=off)
 
-# Warnings for the project's own targets. JUCE's module sources are compiled inside the plug-in's
-# shared-code target, so the flags go on our targets one by one rather than globally.
+# Warnings for the project's own code. JUCE's sources (the module library, the plug-in wrappers and
+# the hosted tests' own JUCE) keep JUCE's defaults, so the flags go on our targets and sources one
+# by one rather than globally. MIROVEL_WARNINGS_AS_ERRORS makes every one of them an error.
 add_library(mirovel_warnings INTERFACE)
 target_link_libraries(mirovel_warnings INTERFACE juce::juce_recommended_warning_flags)
+if(MIROVEL_WARNINGS_AS_ERRORS)
+    target_compile_options(mirovel_warnings INTERFACE -Werror)
+endif()
 
 # JUCE settings that every target compiling JUCE code must agree on.
 set(MIROVEL_JUCE_DEFINITIONS
@@ -21,8 +25,8 @@ set(MIROVEL_JUCE_DEFINITIONS
     JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
 
 # Header-only view of the JUCE modules the signal chain may use (core, audio basics, dsp). The
-# module code itself is compiled once, in the plug-in's shared-code target, which every
-# executable links; the signal-chain library only needs the headers with the same settings.
+# module code itself is compiled once, in mirovel_juce_modules (cmake/JuceModules.cmake); the
+# signal-chain library only needs the headers with the same settings.
 add_library(mirovel_juce_dsp_headers INTERFACE)
 target_include_directories(mirovel_juce_dsp_headers SYSTEM INTERFACE "${JUCE_MODULES_DIR}")
 target_compile_definitions(mirovel_juce_dsp_headers INTERFACE

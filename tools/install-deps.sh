@@ -10,7 +10,8 @@ packages=(
     libxrender-dev libgl1-mesa-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libbenchmark-dev
     liblilv-dev lv2-dev sordi   # the LV2 host tests (lilv) and the check of the LV2 metadata
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev   # tools/sanitize.sh
+    clang-format               # tools/check-format.sh
     xvfb xauth fonts-dejavu-core   # the window tests: a virtual X screen for the editor and the Standalone
 )
 

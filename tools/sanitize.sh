@@ -10,7 +10,7 @@
 #   tools/sanitize.sh tsan fuzz    only the named ones
 #
 # Only the shared code, the tests and the fuzz targets are built (no plug-in formats, no
-# benchmarks), in build-asan/ (tests and fuzz targets) and build-tsan/.
+# benchmarks), in build-asan/ (tests and fuzz targets) and build-tsan/, with warnings as errors.
 #
 # Concurrency tests are those whose suite or test name contains "Concurren" ("...Concurrent...",
 # "...Concurrency..."): name a new one that way and it runs under ThreadSanitizer.
@@ -38,6 +38,7 @@ configure() {
         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -DNDEBUG" \
         -DMIROVEL_BUILD_PLUGIN_FORMATS=OFF \
         -DMIROVEL_BUILD_BENCHMARKS=OFF \
+        -DMIROVEL_WARNINGS_AS_ERRORS=ON \
         "$@"
 }
 

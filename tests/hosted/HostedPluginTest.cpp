@@ -166,7 +166,9 @@ TEST_P (HostedPlugin, DescribesItself)
     EXPECT_EQ (description.name, "Mirovel Channel");
     EXPECT_EQ (description.manufacturerName, "TALVO Audio");
     if (GetParam() == Format::vst3)
+    {
         EXPECT_EQ (description.version, "1.1.1"); // JUCE's LV2 host does not read the bundle's version
+    }
     EXPECT_FALSE (description.isInstrument);
     EXPECT_EQ (instance().getName(), "Mirovel Channel");
     EXPECT_FALSE (instance().acceptsMidi());
@@ -174,7 +176,9 @@ TEST_P (HostedPlugin, DescribesItself)
     EXPECT_TRUE (instance().hasEditor());
 
     if (GetParam() == Format::vst3)
+    {
         EXPECT_EQ (description.category, "Fx|EQ|Dynamics");
+    }
 }
 
 TEST_P (HostedPlugin, AcceptsMonoAndStereoOnly)
@@ -375,8 +379,10 @@ TEST_P (HostedPlugin, StateRoundTripsThroughTheHost)
             continue;
 
         if (GetParam() == Format::vst3)
+        {
             EXPECT_EQ (copy->getText (copy->getValue(), 100), original->getText (original->getValue(), 100))
                 << original->getName (100);
+        }
 
         EXPECT_NEAR (copy->getValue(), written[static_cast<size_t> (i)], 0.005f) << original->getName (100);
     }
