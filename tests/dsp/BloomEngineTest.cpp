@@ -7,6 +7,7 @@
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <ostream>
 #include <vector>
 
 namespace
@@ -96,6 +97,36 @@ double raisedCosine (int position, int length)
     return static_cast<float> (0.5 - 0.5 * std::cos (testsignals::pi * t));
 }
 } // namespace
+
+// Failure messages show a route by its mode code.
+void PrintTo (BloomRoute route, std::ostream* os)
+{
+    *os << "BloomRoute " << static_cast<int> (route);
+}
+
+// The first block adopts the requested route in bank A without a fade: each engine choice and mode
+// index gives its route, and a mode index outside 1..2 is Off whatever the engine.
+TEST (BloomEngine, SettingsSelectTheirRoute)
+{
+    struct Case
+    {
+        int engine, mode;
+        BloomRoute route;
+    };
+    constexpr Case cases[] { { 0, 0, BloomRoute::off },       { 1, 0, BloomRoute::off },        { 0, 1, BloomRoute::ironAir },
+                             { 0, 2, BloomRoute::ironBody },  { 1, 1, BloomRoute::satinAir },   { 1, 2, BloomRoute::satinBody },
+                             { 0, 3, BloomRoute::off },       { 1, -1, BloomRoute::off } };
+    for (const auto& c : cases)
+    {
+        auto engine = makeEngine ({ .route = { c.engine, c.mode, "" }, .factor = 0 });
+        EXPECT_EQ (engine->getModeCode (0), BloomRoute::none);
+        run (*engine, std::vector<float> (64, 0.1f));
+        EXPECT_FALSE (engine->isFading());
+        EXPECT_EQ (engine->getActiveBank(), 0);
+        EXPECT_EQ (engine->getModeCode (0), c.route) << "engine " << c.engine << " mode " << c.mode;
+        EXPECT_EQ (engine->getModeCode (1), BloomRoute::none);
+    }
+}
 
 TEST (BloomEngine, LatencyFiguresPerFactor)
 {
@@ -255,7 +286,7 @@ TEST (BloomEngine, ReversalMidFadeContinuesFromTheCurrentWeight)
         ASSERT_NEAR (y[ui], expected, 1.0e-6f) << "sample " << i;
     }
     EXPECT_FALSE (engine->isFading());
-    EXPECT_EQ (engine->getModeCode (engine->getActiveBank()), 5);
+    EXPECT_EQ (engine->getModeCode (engine->getActiveBank()), BloomRoute::ironAir);
 }
 
 // A second change during a fade waits for the running fade to end.
@@ -272,10 +303,10 @@ TEST (BloomEngine, SecondChangeWaitsForTheRunningFade)
     EXPECT_TRUE (engine->isFading()); // 1280 of 1440 samples
     run (*engine, block);
     EXPECT_FALSE (engine->isFading());
-    EXPECT_EQ (engine->getModeCode (engine->getActiveBank()), 6);
+    EXPECT_EQ (engine->getModeCode (engine->getActiveBank()), BloomRoute::ironBody);
     run (*engine, block);
     EXPECT_TRUE (engine->isFading());
-    EXPECT_EQ (engine->getModeCode (1 - engine->getActiveBank()), 2);
+    EXPECT_EQ (engine->getModeCode (1 - engine->getActiveBank()), BloomRoute::satinBody);
 }
 
 // Changing the factor during a fade ends it at once on the incoming bank.
@@ -290,8 +321,8 @@ TEST (BloomEngine, FactorChangeEndsAFadeOnTheIncomingBank)
     engine->setOversamplingFactor (3);
     EXPECT_FALSE (engine->isFading());
     EXPECT_EQ (engine->getActiveBank(), incoming);
-    EXPECT_EQ (engine->getModeCode (incoming), 6);
-    EXPECT_EQ (engine->getModeCode (1 - incoming), -1);
+    EXPECT_EQ (engine->getModeCode (incoming), BloomRoute::ironBody);
+    EXPECT_EQ (engine->getModeCode (1 - incoming), BloomRoute::none);
 }
 
 // The whole engine gives the same output whatever the block size, at a constant amount. JUCE's

@@ -17,12 +17,30 @@ namespace
 constexpr float silentAmount = 0.0001f;
 constexpr double fadeSeconds = 0.03;
 constexpr int prerollMargin = 64;
+
+// Sides of the kernel for applyCascade.
+constexpr bool beforeKernel = true;
+constexpr bool afterKernel = false;
+
+// The Iron paths whose kernel runs its own half-band stage, and so carries the delay that the
+// other routes of the factor add with a compensation delay.
+constexpr bool hasOwnStageDelay (IronPath path) noexcept
+{
+    return path == IronPath::residualAir2x || path == IronPath::residualBody2x || path == IronPath::residual4x;
+}
+
+int ironModeOf (BloomRoute route) noexcept
+{
+    return isAirRoute (route) ? IronBank::airMode : IronBank::bodyMode;
+}
+
+int satinModeOf (BloomRoute route) noexcept
+{
+    return isAirRoute (route) ? SatinState::airMode : SatinState::bodyMode;
+}
 } // namespace
 
-BloomEngine::BloomEngine()
-{
-    currentIron = &iron[0];
-}
+BloomEngine::BloomEngine() = default;
 
 BloomEngine::~BloomEngine() = default;
 
@@ -36,13 +54,6 @@ void BloomEngine::setPhaseLinear (bool linear) noexcept
 {
     phaseLinear = linear;
     currentLatency = phaseLinear ? latencyLinear : latencyMinimum;
-}
-
-int BloomEngine::requestedModeCode() const noexcept
-{
-    if (bloomModeIndex <= 0 || bloomModeIndex > 2)
-        return offModeCode;
-    return engineChoice == 0 ? bloomModeIndex + 4 : bloomModeIndex;
 }
 
 void BloomEngine::prepare (const juce::dsp::ProcessSpec& spec)
@@ -59,38 +70,13 @@ void BloomEngine::prepare (const juce::dsp::ProcessSpec& spec)
     values.assign (maxBlockSize, 0.0f);
     valueCount = 0;
 
-    for (auto& bank : iirOversamplers)
-        for (size_t k = 1; k <= 3; ++k)
-        {
-            auto oversampler = std::make_unique<IirOversampler> (static_cast<size_t> (channelCount), k,
-                                                                 IirOversampler::filterHalfBandPolyphaseIIR, true, true);
-            oversampler->initProcessing (maxBlockSize);
-            bank[k - 1] = std::move (oversampler);
-        }
-
-    for (auto& bank : linearOversamplers)
-        for (int k = 1; k <= 3; ++k)
-            bank[static_cast<size_t> (k - 1)].prepare (channelCount, k, maxBlock);
+    for (auto& bank : banks)
+        bank.prepare (channelCount, maxBlock, sampleRate);
 
     if (fadeBuffer.getNumChannels() != channelCount || fadeBuffer.getNumSamples() != maxBlock)
         fadeBuffer.setSize (channelCount, maxBlock);
 
-    for (auto& s : satin)
-    {
-        s.prepare (maxBlock);
-        s.setRate (sampleRate);
-    }
-
     dcBlockCoefficient = static_cast<double> (1.0f - 50.265484f / static_cast<float> (sampleRate));
-
-    for (auto& bank : iron)
-        bank.prepare();
-    for (int bank = 0; bank < 2; ++bank)
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            twoTimesCompensation[static_cast<size_t> (bank)][static_cast<size_t> (ch)].setDelay (ironStageHostDelay (1));
-            fourTimesCompensation[static_cast<size_t> (bank)][static_cast<size_t> (ch)].setDelay (ironStageHostDelay (2));
-        }
 
     updateIronShelves();
     setOversamplingFactor (oversamplingIndex);
@@ -103,39 +89,12 @@ void BloomEngine::prepare (const juce::dsp::ProcessSpec& spec)
 
 void BloomEngine::reset() noexcept
 {
-    for (auto& bank : iron)
-    {
-        currentIron = &bank;
-        clearIronFilters();
-        clearIronBank();
-    }
+    for (auto& bank : banks)
+        bank.reset();
 
-    clearCompensationDelays (-1);
-    for (auto& bank : alignmentDelays)
-        for (auto& delay : bank)
-            delay.reset();
-    clearOffDelay (0);
-    clearOffDelay (1);
-    clearCascades (-1);
-
-    if (currentIir != nullptr)
-        currentIir->reset();
-    for (auto& bank : iirOversamplers)
-        for (auto& oversampler : bank)
-            if (oversampler != nullptr)
-                oversampler->reset();
-    for (auto& bank : linearOversamplers)
-        for (auto& oversampler : bank)
-            oversampler.reset();
-    for (auto& s : satin)
-        s.clear();
-
-    modeCode = { -1, -1 };
     activeBank = 0;
     fadeActive = false;
     reinitialisePending = true;
-    currentIron = &iron[0];
-    currentIir = oversamplingIndex > 0 ? iirOversamplers[0][static_cast<size_t> (oversamplingIndex - 1)].get() : nullptr;
 }
 
 void BloomEngine::setOversamplingFactor (int index) noexcept
@@ -143,65 +102,54 @@ void BloomEngine::setOversamplingFactor (int index) noexcept
     const int k = clampOversamplingIndex (index);
     oversamplingIndex = k;
 
+    // The incoming bank takes over at once; the new factor's states start from zero.
     if (fadeActive)
-    {
-        fadeActive = false;
-        modeCode[static_cast<size_t> (activeBank)] = -1;
-        activeBank = 1 - activeBank;
-        currentIron = &iron[static_cast<size_t> (activeBank)];
-    }
+        endCrossfade();
 
-    currentIir = k > 0 ? iirOversamplers[static_cast<size_t> (activeBank)][static_cast<size_t> (k - 1)].get() : nullptr;
+    auto* heardIir = active().iirOversampler (k);
     oversampledRate = sampleRate * static_cast<double> (1 << k);
 
-    for (auto& s : satin)
-        s.setRate (oversampledRate);
+    for (auto& bank : banks)
+        bank.satin.setRate (oversampledRate);
 
-    if (k > 0)
-        if (auto* other = iirOversamplers[static_cast<size_t> (1 - activeBank)][static_cast<size_t> (k - 1)].get())
-            other->reset();
+    if (auto* otherIir = other().iirOversampler (k))
+        otherIir->reset();
 
-    clearCompensationDelays (-1);
+    for (auto& bank : banks)
+        bank.clearCompensationDelays();
 
     const auto sections = ellipticLowPassSections (k);
-    for (auto* cascades : { &preCascades, &postCascades })
-        for (auto& bank : *cascades)
-            for (auto& cascade : bank)
-                cascade.setSections (sections);
+    for (auto& bank : banks)
+        bank.setCascadeSections (sections);
 
     updateAlignment();
-    clearOffDelay (0);
-    clearOffDelay (1);
+    for (auto& bank : banks)
+        bank.clearOffDelay();
 
     coefficient20Hz = static_cast<double> (std::exp (-125.66371f / static_cast<float> (oversampledRate)));
 
-    for (auto& bank : iron)
-    {
-        currentIron = &bank;
-        updateIronEmphasis();
-    }
-    currentIron = &iron[static_cast<size_t> (activeBank)];
+    for (auto& bank : banks)
+        updateIronEmphasis (bank.iron);
 
-    const auto latencies = computeBloomLatencies (k, currentIir != nullptr ? static_cast<double> (currentIir->getLatencyInSamples()) : 0.0);
+    const auto latencies = computeBloomLatencies (k, heardIir != nullptr ? static_cast<double> (heardIir->getLatencyInSamples()) : 0.0);
     latencyMinimum = latencies.minimumPhase;
     latencyLinear = latencies.linearPhase;
     currentLatency = phaseLinear ? latencyLinear : latencyMinimum;
 
-    for (auto& bank : linearOversamplers)
-        for (auto& oversampler : bank)
-            oversampler.reset();
+    for (auto& bank : banks)
+        bank.resetLinearOversamplers();
 
-    if (currentIir != nullptr)
-        currentIir->reset();
+    if (heardIir != nullptr)
+        heardIir->reset();
 
-    currentIron->clearEmphasisAndTanhDc();
+    active().iron.clearEmphasisAndTanhDc();
     updateIronConstants();
 }
 
 void BloomEngine::updateAlignment() noexcept
 {
-    for (auto& bank : alignmentDelays)
-        for (auto& delay : bank)
+    for (auto& bank : banks)
+        for (auto& delay : bank.alignmentDelays)
             delay.disable();
     alignmentActive = false;
     alignmentLatency = 0;
@@ -211,91 +159,64 @@ void BloomEngine::updateAlignment() noexcept
 
     const auto alignment = computeAlignment (oversamplingIndex);
     alignmentLatency = alignment.latency;
-    for (auto& bank : alignmentDelays)
-        for (auto& delay : bank)
+    for (auto& bank : banks)
+        for (auto& delay : bank.alignmentDelays)
             delay.setDelay (alignment.addedDelay);
-    alignmentActive = alignmentDelays[0][0].isEnabled();
+    alignmentActive = banks[0].alignmentDelays[0].isEnabled();
 }
 
-void BloomEngine::clearOffDelay (int bank) noexcept
+void BloomEngine::updateIronEmphasis (IronBank& iron) noexcept
 {
-    for (auto& ring : offRings[static_cast<size_t> (bank)])
-        ring.fill (0.0f);
-    offWrite[static_cast<size_t> (bank)] = { 0, 0 };
-}
-
-void BloomEngine::clearCascades (int bank) noexcept
-{
-    for (int b = 0; b < 2; ++b)
-        if (bank < 0 || bank == b)
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                preCascades[static_cast<size_t> (b)][static_cast<size_t> (ch)].reset();
-                postCascades[static_cast<size_t> (b)][static_cast<size_t> (ch)].reset();
-            }
-}
-
-void BloomEngine::clearCompensationDelays (int bank) noexcept
-{
-    for (int b = 0; b < 2; ++b)
-        if (bank < 0 || bank == b)
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                twoTimesCompensation[static_cast<size_t> (b)][static_cast<size_t> (ch)].reset();
-                fourTimesCompensation[static_cast<size_t> (b)][static_cast<size_t> (ch)].reset();
-            }
-}
-
-void BloomEngine::updateIronEmphasis() noexcept
-{
-    currentIron->designEmphasis (ironConstants, oversampledRate);
+    iron.designEmphasis (ironConstants, oversampledRate);
 }
 
 void BloomEngine::updateIronShelves() noexcept
 {
-    for (auto& bank : iron)
-        bank.designOutputShelves (ironConstants, sampleRate);
+    for (auto& bank : banks)
+        bank.iron.designOutputShelves (ironConstants, sampleRate);
 }
 
 void BloomEngine::updateIronConstants() noexcept
 {
     ironDerived = makeIronDerivedConstants (ironConstants, oversampledRate, coefficient20Hz);
-    for (auto& bank : iron)
-    {
-        currentIron = &bank;
-        clearIronBank();
-    }
-    currentIron = &iron[static_cast<size_t> (activeBank)];
+    for (auto& bank : banks)
+        bank.clearIronBank();
 }
 
-void BloomEngine::clearIronBank() noexcept { currentIron->clearKernel(); }
-void BloomEngine::clearIronFilters() noexcept { currentIron->clearFilters(); }
+// Sets `bank`'s Iron kernel to the mode of `route` and starts it from silence.
+void BloomEngine::armIron (BloomBank& bank, BloomRoute route) noexcept
+{
+    bank.iron.setMode (ironModeOf (route));
+    updateIronEmphasis (bank.iron);
+    bank.clearIronFilters();
+    bank.clearIronBank();
+}
 
-IronPath BloomEngine::selectIronPath() const noexcept
+IronPath BloomEngine::selectIronPath (const IronBank& iron) const noexcept
 {
     switch (oversamplingIndex)
     {
-        case 1: return currentIron->getMode() == IronBank::airMode ? IronPath::residualAir2x : IronPath::residualBody2x;
+        case 1: return iron.getMode() == IronBank::airMode ? IronPath::residualAir2x : IronPath::residualBody2x;
         case 2: return IronPath::residual4x;
         case 3: return IronPath::antiderivative;
         default: return IronPath::tanhStage;
     }
 }
 
-void BloomEngine::runIronKernel (const juce::dsp::AudioBlock<float>& block, float drive, float mix) noexcept
+void BloomEngine::runIronKernel (IronBank& iron, const juce::dsp::AudioBlock<float>& block, float drive, float mix) noexcept
 {
-    currentIron->processKernel (block, drive, mix, selectIronPath(), ironDerived);
+    iron.processKernel (block, drive, mix, selectIronPath (iron), ironDerived);
 }
 
-void BloomEngine::applyCascade (int bank, const juce::dsp::AudioBlock<float>& block, bool pre) noexcept
+void BloomEngine::applyCascade (BloomBank& bank, const juce::dsp::AudioBlock<float>& block, bool pre) noexcept
 {
     if (oversamplingIndex < 1)
         return;
 
-    auto& cascades = pre ? preCascades[static_cast<size_t> (bank)] : postCascades[static_cast<size_t> (bank)];
+    auto& cascades = pre ? bank.preCascades : bank.postCascades;
     std::span<FractionalDelay> alignment;
     if (! pre && alignmentActive)
-        alignment = alignmentDelays[static_cast<size_t> (bank)];
+        alignment = bank.alignmentDelays;
     applyCascadePass (block, cascades, alignment);
 }
 
@@ -335,27 +256,21 @@ void BloomEngine::processChunk (const juce::dsp::AudioBlock<float>& fullBlock) n
     writeDryReference (block, c, n);
 
     const float amount = amountSmoother.skip (n);
-    const int code = requestedModeCode();
+    const BloomRoute route = requestedRoute (bloomModeIndex, engineChoice);
 
     if (reinitialisePending)
     {
-        modeCode[static_cast<size_t> (activeBank)] = code;
-        bankPhaseLinear[static_cast<size_t> (activeBank)] = phaseLinear;
+        auto& bank = active();
+        bank.modeCode = route;
+        bank.phaseLinear = phaseLinear;
         reinitialisePending = false;
-        if (code >= 4)
-        {
-            currentIron = &iron[static_cast<size_t> (activeBank)];
-            currentIron->setMode (code - 4);
-            updateIronEmphasis();
-            clearIronFilters();
-            clearIronBank();
-        }
+        if (runsIron (route))
+            armIron (bank, route);
     }
 
-    const auto active = static_cast<size_t> (activeBank);
     if (fadeActive)
     {
-        if (code == modeCode[active] && phaseLinear == bankPhaseLinear[active])
+        if (active().runs (route, phaseLinear))
         {
             // The request went back to the outgoing bank: run the fade the other way from the same
             // weight.
@@ -363,23 +278,23 @@ void BloomEngine::processChunk (const juce::dsp::AudioBlock<float>& fullBlock) n
             fadePosition = fadeLength - fadePosition;
         }
     }
-    else if (code != modeCode[active] || phaseLinear != bankPhaseLinear[active])
+    else if (! active().runs (route, phaseLinear))
     {
-        beginCrossfade (code);
+        beginCrossfade (route);
     }
 
     if (! fadeActive)
     {
-        processBank (activeBank, block, amount);
+        processBank (active(), block, amount);
     }
     else
     {
         for (int ch = 0; ch < c; ++ch)
             juce::FloatVectorOperations::copy (fadeBuffer.getWritePointer (ch), block.getChannelPointer (static_cast<size_t> (ch)), n);
 
-        processBank (activeBank, block, amount);
+        processBank (active(), block, amount);
         const juce::dsp::AudioBlock<float> incoming (fadeBuffer.getArrayOfWritePointers(), static_cast<size_t> (c), 0, static_cast<size_t> (n));
-        processBank (1 - activeBank, incoming, amount);
+        processBank (other(), incoming, amount);
 
         for (int i = 0; i < n; ++i)
         {
@@ -394,12 +309,7 @@ void BloomEngine::processChunk (const juce::dsp::AudioBlock<float>& fullBlock) n
 
         fadePosition += n;
         if (fadePosition >= fadeLength)
-        {
-            fadeActive = false;
-            modeCode[static_cast<size_t> (activeBank)] = -1;
-            activeBank = 1 - activeBank;
-            currentIron = &iron[static_cast<size_t> (activeBank)];
-        }
+            endCrossfade();
     }
 
     writeValues (block, c, bloomModeIndex == 0 ? 0.0f : amount);
@@ -451,98 +361,56 @@ void BloomEngine::writeDryReference (const juce::dsp::AudioBlock<float>& block, 
     dryRingWrite += static_cast<std::uint32_t> (n);
 }
 
-void BloomEngine::beginCrossfade (int code) noexcept
+// Arms the other bank with `route` in the requested phase and starts the fade to it.
+void BloomEngine::beginCrossfade (BloomRoute route) noexcept
 {
-    const auto b = static_cast<size_t> (activeBank);
-    const int nb = 1 - activeBank;
-    const auto nbIndex = static_cast<size_t> (nb);
-    const int k = oversamplingIndex;
+    auto& incoming = other();
+    incoming.modeCode = route;
+    incoming.phaseLinear = phaseLinear;
+    incoming.clearRouting (oversamplingIndex);
 
-    modeCode[nbIndex] = code;
-    bankPhaseLinear[nbIndex] = phaseLinear;
-
-    if (k > 0)
-    {
-        if (auto* oversampler = iirOversamplers[nbIndex][static_cast<size_t> (k - 1)].get())
-            oversampler->reset();
-        linearOversamplers[nbIndex][static_cast<size_t> (k - 1)].reset();
-    }
-
-    clearCompensationDelays (nb);
-    for (auto& delay : alignmentDelays[nbIndex])
-        delay.reset();
-    clearOffDelay (nb);
-    clearCascades (nb);
-
-    if (code < 4)
-    {
-        satin[nbIndex].clear();
-    }
+    if (runsIron (route))
+        armIron (incoming, route);
     else
-    {
-        currentIron = &iron[nbIndex];
-        currentIron->setMode (code - 4);
-        updateIronEmphasis();
-        clearIronFilters();
-        clearIronBank();
-    }
+        incoming.satin.clear();
 
-    fadePosition = (bankPhaseLinear[nbIndex] || bankPhaseLinear[b]) ? -(2 * std::max (latencyMinimum, latencyLinear) + prerollMargin) : 0;
+    fadePosition = (incoming.phaseLinear || active().phaseLinear) ? -(2 * std::max (latencyMinimum, latencyLinear) + prerollMargin) : 0;
     fadeLength = std::max (1, static_cast<int> (std::lround (sampleRate * fadeSeconds)));
     fadeActive = true;
 }
 
-void BloomEngine::offDelay (int bank, const juce::dsp::AudioBlock<float>& block, int latency) noexcept
+// The incoming bank becomes the one heard; the outgoing one goes idle.
+void BloomEngine::endCrossfade() noexcept
 {
-    const auto b = static_cast<size_t> (bank);
-    const int numSamples = static_cast<int> (block.getNumSamples());
-    for (size_t ch = 0; ch < std::min<size_t> (block.getNumChannels(), 2); ++ch)
-    {
-        float* ring = offRings[b][ch].data();
-        float* samples = block.getChannelPointer (ch);
-        offWrite[b][ch] = forEachRingStretch (offRingSize, offWrite[b][ch], latency, numSamples, [&] (int write, int read, int done, int length) {
-            std::copy_n (samples + done, length, ring + write);
-            std::copy_n (ring + read, length, samples + done);
-        });
-    }
+    fadeActive = false;
+    active().modeCode = BloomRoute::none;
+    activeBank = 1 - activeBank;
 }
 
-void BloomEngine::compensationDelay (int bank, const juce::dsp::AudioBlock<float>& block) noexcept
+void BloomEngine::processBank (BloomBank& bank, const juce::dsp::AudioBlock<float>& block, float amount) noexcept
 {
-    if (oversamplingIndex != 1 && oversamplingIndex != 2)
-        return;
-
-    auto& lines = oversamplingIndex == 1 ? twoTimesCompensation[static_cast<size_t> (bank)] : fourTimesCompensation[static_cast<size_t> (bank)];
-    for (size_t ch = 0; ch < std::min<size_t> (block.getNumChannels(), 2); ++ch)
-        lines[ch].processInPlace (block.getChannelPointer (ch), static_cast<int> (block.getNumSamples()));
-}
-
-void BloomEngine::processBank (int bank, const juce::dsp::AudioBlock<float>& block, float amount) noexcept
-{
-    const auto b = static_cast<size_t> (bank);
     const int k = oversamplingIndex;
-    const int code = modeCode[b];
-    const int latency = bankPhaseLinear[b] ? latencyLinear : latencyMinimum;
-    const bool linear = bankPhaseLinear[b] && k > 0;
+    const BloomRoute route = bank.modeCode;
+    const int latency = latencyOf (bank);
+    const bool linear = bank.phaseLinear && k > 0;
     const juce::dsp::AudioBlock<const float> input (block);
 
-    if (k > 0 && code == offModeCode && latency <= offRingSize - 1)
+    if (k > 0 && route == BloomRoute::off && latency <= BloomBank::offRingSize - 1)
     {
-        offDelay (bank, block, latency);
+        bank.offDelay (block, latency);
         return;
     }
 
-    bankInProcess = bank;
-    auto* iir = k > 0 ? iirOversamplers[b][static_cast<size_t> (k - 1)].get() : nullptr;
-    auto* linearOversampler = linear ? &linearOversamplers[b][static_cast<size_t> (k - 1)] : nullptr;
+    auto* iir = bank.iirOversampler (k);
+    auto* linearOversampler = linear ? &bank.linearOversampler (k) : nullptr;
     const auto channels = block.getNumChannels();
 
-    if (code < 4)
+    if (! runsIron (route))
     {
-        auto& state = satin[b];
-        const bool runsKernel = code != offModeCode && code > 0;
+        auto& state = bank.satin;
+        const bool runsKernel = runsSatin (route);
         if (runsKernel)
-            state.updateDesign (code, std::clamp (static_cast<double> (amount), 0.0, 1.0));
+            state.updateDesign (satinModeOf (route), std::clamp (static_cast<double> (amount), 0.0, 1.0));
 
         if (linearOversampler != nullptr)
         {
@@ -554,10 +422,10 @@ void BloomEngine::processBank (int bank, const juce::dsp::AudioBlock<float>& blo
         else if (iir != nullptr)
         {
             const auto up = iir->processSamplesUp (input).getSubsetChannelBlock (0, channels);
-            applyCascade (bank, up, true);
+            applyCascade (bank, up, beforeKernel);
             if (runsKernel)
                 state.process (up);
-            applyCascade (bank, up, false);
+            applyCascade (bank, up, afterKernel);
             auto output = block;
             iir->processSamplesDown (output);
         }
@@ -568,43 +436,39 @@ void BloomEngine::processBank (int bank, const juce::dsp::AudioBlock<float>& blo
     }
     else
     {
-        currentIron = &iron[b];
-        currentIir = iir;
-        currentLinear = linearOversampler;
-
+        auto& iron = bank.iron;
         const float drive = amount * ironConstants[1] + ironConstants[0] + 1.0f;
         const float makeup = 1.0f / ((amount * ironConstants[1] + ironConstants[0]) * ironConstants[2] + 1.0f);
         const float mix = amount * ironConstants[4] + ironConstants[3];
 
-        if (currentLinear != nullptr)
+        if (linearOversampler != nullptr)
         {
-            const auto up = currentLinear->processSamplesUp (input);
-            runIronKernel (up, drive, mix);
-            currentLinear->processSamplesDown (block);
+            const auto up = linearOversampler->processSamplesUp (input);
+            runIronKernel (iron, up, drive, mix);
+            linearOversampler->processSamplesDown (block);
         }
-        else if (currentIir != nullptr)
+        else if (iir != nullptr)
         {
-            const auto up = currentIir->processSamplesUp (input).getSubsetChannelBlock (0, channels);
-            applyCascade (bank, up, true);
-            runIronKernel (up, drive, mix);
-            applyCascade (bank, up, false);
+            const auto up = iir->processSamplesUp (input).getSubsetChannelBlock (0, channels);
+            applyCascade (bank, up, beforeKernel);
+            runIronKernel (iron, up, drive, mix);
+            applyCascade (bank, up, afterKernel);
             auto output = block;
-            currentIir->processSamplesDown (output);
+            iir->processSamplesDown (output);
         }
         else
         {
-            runIronKernel (block, drive, mix);
+            runIronKernel (iron, block, drive, mix);
         }
 
-        currentIron->processOutputStage (block, makeup, dcBlockCoefficient);
+        iron.processOutputStage (block, makeup, dcBlockCoefficient);
 
         // The residual paths carry their own half-band stage and so the whole delay already.
-        const auto path = selectIronPath();
-        if (path == IronPath::residualAir2x || path == IronPath::residualBody2x || path == IronPath::residual4x)
+        if (hasOwnStageDelay (selectIronPath (iron)))
             return;
     }
 
-    compensationDelay (bank, block);
+    bank.compensationDelay (block, k);
 }
 
 void BloomEngine::writeValues (const juce::dsp::AudioBlock<float>& block, int c, float amount) noexcept
@@ -616,10 +480,11 @@ void BloomEngine::writeValues (const juce::dsp::AudioBlock<float>& block, int c,
     if (! (amount > silentAmount))
         return;
 
-    const int shown = fadeActive ? -1 : modeCode[static_cast<size_t> (activeBank)];
-    if (shown == SatinState::airMode || shown == SatinState::bodyMode)
+    // While fading the values show what the mix added; otherwise Satin shows its kernel's own.
+    const auto& heard = active();
+    if (! fadeActive && runsSatin (heard.modeCode))
     {
-        const auto& state = satin[static_cast<size_t> (activeBank)];
+        const auto& state = heard.satin;
         const int factor = 1 << oversamplingIndex;
         const int m = state.getValueCount();
         const float* processed = state.getValues();

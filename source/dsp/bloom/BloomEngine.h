@@ -8,11 +8,9 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include "dsp/bloom/oversampling/BiquadCascade.h"
-#include "dsp/lanes/FractionalDelay.h"
-#include "dsp/lanes/IntegerDelayLine.h"
+#include "dsp/bloom/BloomBank.h"
+#include "dsp/bloom/BloomRoute.h"
 #include "dsp/bloom/iron/IronBank.h"
-#include "dsp/bloom/oversampling/LinearPhaseOversampler.h"
 #include "dsp/bloom/satin/SatinState.h"
 
 // The "Bloom" colour stage: adds harmonic colour to a mono or stereo block in place, with one of
@@ -30,8 +28,6 @@
 class BloomEngine
 {
 public:
-    static constexpr int offModeCode = 3;
-
     BloomEngine();
     ~BloomEngine();
 
@@ -64,42 +60,39 @@ public:
     int getLatencyLinear() const noexcept { return latencyLinear; }
     int getCurrentLatency() const noexcept { return currentLatency; }
     int getOversamplingIndex() const noexcept { return oversamplingIndex; }
-    bool isPrepared() const noexcept { return iirOversamplers[0][0] != nullptr; }
+    bool isPrepared() const noexcept { return banks[0].iirOversamplers[0] != nullptr; }
 
     // Per-sample colour values of the last processed chunk (what the engine added, latency-aligned
     // against its input), for the meter ring.
     const float* getValues() const noexcept { return values.data(); }
     int getValueCount() const noexcept { return valueCount; }
-    const SatinState& getSatinState (int bank) const noexcept { return satin[static_cast<size_t> (bank & 1)]; }
+    const SatinState& getSatinState (int bank) const noexcept { return bankAt (bank).satin; }
 
     // Introspection for tests and the editor.
     bool isFading() const noexcept { return fadeActive; }
     int getActiveBank() const noexcept { return activeBank; }
-    int getModeCode (int bank) const noexcept { return modeCode[static_cast<size_t> (bank & 1)]; }
+    BloomRoute getModeCode (int bank) const noexcept { return bankAt (bank).modeCode; }
     int getFadeLength() const noexcept { return fadeLength; }
 
 private:
-    using IirOversampler = juce::dsp::Oversampling<float>;
+    const BloomBank& bankAt (int index) const noexcept { return banks[static_cast<size_t> (index & 1)]; }
+    BloomBank& active() noexcept { return banks[static_cast<size_t> (activeBank)]; } // heard; outgoing while fading
+    BloomBank& other() noexcept { return banks[static_cast<size_t> (1 - activeBank)]; } // idle; incoming while fading
+    int latencyOf (const BloomBank& bank) const noexcept { return bank.phaseLinear ? latencyLinear : latencyMinimum; }
 
-    int requestedModeCode() const noexcept;
     void processChunk (const juce::dsp::AudioBlock<float>& block) noexcept;
-    void beginCrossfade (int code) noexcept;
-    void processBank (int bank, const juce::dsp::AudioBlock<float>& block, float amount) noexcept;
-    IronPath selectIronPath() const noexcept;
-    void runIronKernel (const juce::dsp::AudioBlock<float>& block, float drive, float mix) noexcept;
-    void updateIronEmphasis() noexcept;
+    void beginCrossfade (BloomRoute route) noexcept;
+    void endCrossfade() noexcept;
+    void processBank (BloomBank& bank, const juce::dsp::AudioBlock<float>& block, float amount) noexcept;
+    void armIron (BloomBank& bank, BloomRoute route) noexcept;
+    IronPath selectIronPath (const IronBank& iron) const noexcept;
+    void runIronKernel (IronBank& iron, const juce::dsp::AudioBlock<float>& block, float drive, float mix) noexcept;
+    void updateIronEmphasis (IronBank& iron) noexcept;
     void updateIronShelves() noexcept;
     void updateIronConstants() noexcept;
-    void clearIronBank() noexcept;
-    void clearIronFilters() noexcept;
-    void clearOffDelay (int bank) noexcept;
-    void clearCascades (int bank) noexcept; // -1: all banks
-    void clearCompensationDelays (int bank) noexcept;
-    void applyCascade (int bank, const juce::dsp::AudioBlock<float>& block, bool pre) noexcept;
+    void applyCascade (BloomBank& bank, const juce::dsp::AudioBlock<float>& block, bool pre) noexcept;
     void updateAlignment() noexcept;
     void writeDryReference (const juce::dsp::AudioBlock<float>& block, int c, int n) noexcept;
-    void offDelay (int bank, const juce::dsp::AudioBlock<float>& block, int latency) noexcept;
-    void compensationDelay (int bank, const juce::dsp::AudioBlock<float>& block) noexcept;
     void writeValues (const juce::dsp::AudioBlock<float>& block, int channels, float amount) noexcept;
     bool sanitiseOutput (const juce::dsp::AudioBlock<float>& block) noexcept;
 
@@ -115,14 +108,9 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> amountSmoother { 0.3f };
     double coefficient20Hz = 0.0;
 
-    std::array<std::array<std::unique_ptr<IirOversampler>, 3>, 2> iirOversamplers;
-    IirOversampler* currentIir = nullptr;
-    std::array<SatinState, 2> satin;
-    std::array<int, 2> modeCode { -1, -1 };
-    std::array<std::array<LinearPhaseOversampler, 3>, 2> linearOversamplers;
-    LinearPhaseOversampler* currentLinear = nullptr;
+    // Bank A and bank B.
+    std::array<BloomBank, 2> banks;
     bool phaseLinear = false;
-    std::array<bool, 2> bankPhaseLinear { false, false };
     int latencyMinimum = 0;
     int latencyLinear = 0;
     int engineChoice = 0;
@@ -135,24 +123,10 @@ private:
     int oversamplingIndex = 1;
     int channelCount = 2;
     std::uint64_t maxBlockSize = 512;
-    std::array<IronBank, 2> iron;
 
-    // Host-rate compensation delays: 11 samples at 2x, 2 at 4x (the Iron kernel's own stages).
-    std::array<std::array<IntegerDelayLine, 2>, 2> twoTimesCompensation;
-    std::array<std::array<IntegerDelayLine, 2>, 2> fourTimesCompensation;
-
-    int bankInProcess = 0;
-    std::array<std::array<BiquadCascade, 2>, 2> postCascades;
-    std::array<std::array<BiquadCascade, 2>, 2> preCascades;
+    // The alignment delay after the post cascade (the same in both banks) is in use.
     bool alignmentActive = false;
     int alignmentLatency = 0;
-    std::array<std::array<FractionalDelay, 2>, 2> alignmentDelays;
-
-    static constexpr int offRingSize = 256;
-    std::array<std::array<std::array<float, offRingSize>, 2>, 2> offRings {};
-    std::array<std::array<int, 2>, 2> offWrite {};
-
-    IronBank* currentIron = nullptr;
 
     static constexpr int dryRingSize = 8192;
     std::array<float, dryRingSize> dryRing {};
