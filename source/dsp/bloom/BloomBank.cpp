@@ -110,7 +110,7 @@ void BloomBank::resetLinearOversamplers() noexcept
         oversampler.reset();
 }
 
-void BloomBank::setCascadeSections (std::span<const BiquadSection> sections) noexcept
+void BloomBank::setCascadeSections (std::span<const Biquad<double>> sections) noexcept
 {
     for (auto& cascade : preCascades)
         cascade.setSections (sections);

@@ -54,7 +54,7 @@ struct BloomBank
     void resetLinearOversamplers() noexcept;
 
     // Points all four cascades at `sections` (states zero).
-    void setCascadeSections (std::span<const BiquadSection> sections) noexcept;
+    void setCascadeSections (std::span<const Biquad<double>> sections) noexcept;
 
     // Off with oversampling: the first two channels delayed by `latency` (at most offRingSize - 1).
     void offDelay (const juce::dsp::AudioBlock<float>& block, int latency) noexcept;
