@@ -81,7 +81,7 @@ void BloomEngine::prepare (const juce::dsp::ProcessSpec& spec)
         s.setRate (sampleRate);
     }
 
-    dcBlockCoefficient = static_cast<double> (1.0f - 50.265484f / static_cast<float> (sampleRate));
+    dcBlockCoefficient = static_cast<double> (1.0f - ironConstants::outputDcBlockerOmegaF / static_cast<float> (sampleRate));
 
     for (auto& bank : iron)
         bank.prepare();
@@ -173,7 +173,7 @@ void BloomEngine::setOversamplingFactor (int index) noexcept
     clearOffDelay (0);
     clearOffDelay (1);
 
-    coefficient20Hz = static_cast<double> (std::exp (-125.66371f / static_cast<float> (oversampledRate)));
+    coefficient20Hz = static_cast<double> (std::exp (-ironConstants::dcTrackerOmegaF / static_cast<float> (oversampledRate)));
 
     for (auto& bank : iron)
     {
@@ -572,9 +572,10 @@ void BloomEngine::processBank (int bank, const juce::dsp::AudioBlock<float>& blo
         currentIir = iir;
         currentLinear = linearOversampler;
 
-        const float drive = amount * ironConstants[1] + ironConstants[0] + 1.0f;
-        const float makeup = 1.0f / ((amount * ironConstants[1] + ironConstants[0]) * ironConstants[2] + 1.0f);
-        const float mix = amount * ironConstants[4] + ironConstants[3];
+        const IronConstants constants (ironConstants);
+        const float drive = amount * constants.drivePerAmount() + constants.driveOffset() + 1.0f;
+        const float makeup = 1.0f / ((amount * constants.drivePerAmount() + constants.driveOffset()) * constants.makeupFactor() + 1.0f);
+        const float mix = amount * constants.mixPerAmount() + constants.mixOffset();
 
         if (currentLinear != nullptr)
         {
