@@ -76,7 +76,7 @@ void BloomEngine::prepare (const juce::dsp::ProcessSpec& spec)
     if (fadeBuffer.getNumChannels() != channelCount || fadeBuffer.getNumSamples() != maxBlock)
         fadeBuffer.setSize (channelCount, maxBlock);
 
-    dcBlockCoefficient = static_cast<double> (1.0f - 50.265484f / static_cast<float> (sampleRate));
+    dcBlockCoefficient = static_cast<double> (1.0f - ironConstants::outputDcBlockerOmegaF / static_cast<float> (sampleRate));
 
     updateIronShelves();
     setOversamplingFactor (oversamplingIndex);
@@ -126,7 +126,7 @@ void BloomEngine::setOversamplingFactor (int index) noexcept
     for (auto& bank : banks)
         bank.clearOffDelay();
 
-    coefficient20Hz = static_cast<double> (std::exp (-125.66371f / static_cast<float> (oversampledRate)));
+    coefficient20Hz = static_cast<double> (std::exp (-ironConstants::dcTrackerOmegaF / static_cast<float> (oversampledRate)));
 
     for (auto& bank : banks)
         updateIronEmphasis (bank.iron);
@@ -437,9 +437,10 @@ void BloomEngine::processBank (BloomBank& bank, const juce::dsp::AudioBlock<floa
     else
     {
         auto& iron = bank.iron;
-        const float drive = amount * ironConstants[1] + ironConstants[0] + 1.0f;
-        const float makeup = 1.0f / ((amount * ironConstants[1] + ironConstants[0]) * ironConstants[2] + 1.0f);
-        const float mix = amount * ironConstants[4] + ironConstants[3];
+        const IronConstants constants (ironConstants);
+        const float drive = amount * constants.drivePerAmount() + constants.driveOffset() + 1.0f;
+        const float makeup = 1.0f / ((amount * constants.drivePerAmount() + constants.driveOffset()) * constants.makeupFactor() + 1.0f);
+        const float mix = amount * constants.mixPerAmount() + constants.mixOffset();
 
         if (linearOversampler != nullptr)
         {

@@ -1,28 +1,33 @@
 #include "dsp/bloom/iron/IronBank.h"
 
-#include "dsp/lanes/KernelMath.h"
+#include "dsp/bloom/iron/IronNonlinearity.h"
 
 #include <algorithm>
 #include <cmath>
 
+using ironkernel::curveOf;
+using ironkernel::feedbackNonlinearity;
+using ironkernel::KernelConstants;
+using ironkernel::logCoshIntegralOf;
+using ironkernel::LoopConstants;
+using ironkernel::NonlinearityMemory;
+
 namespace
 {
-constexpr double ln2 = 0.6931471805599453;
-constexpr double midpointThreshold = 1.0e-6;
-
 // Delays of the dry and driven signal at R that match the extra stages (figures shared with the
 // latency bookkeeping); the delays inside the stages are set where the bank declares its lines.
-constexpr int stage2xDelay = ironstage::twoTimesStageDelay;              // paths 5 and 8
-constexpr int stage4xDelay = ironstage::fourTimesStageDelay;             // path 9
+constexpr int stage2xDelay = ironstage::twoTimesStageDelay;              // 2x Body and Air
+constexpr int stage4xDelay = ironstage::fourTimesStageDelay;             // 4x
 
 // The alias-suppressed paths run a block in chunks of `kernelChunk` block-rate samples. The
 // feedback loop waits on itself from one step to the next, while a half-band sum, the emphasis
-// shelves and the linear branch are chains of their own that do not wait on the loop: path 2 runs
-// each chunk as passes (drive, loop, the rest), and the residual paths run the loop of one chunk
-// together with everything after it in that chunk and the way up of the next chunk, so that the
-// other chains fill the time the loop waits. Filters and delays keep their history in plain
-// arrays indexed by the chunk's own counters. Every value sees the same operations in the same
-// order as in a per-sample loop. The chunk's scratch arrays are on the stack.
+// shelves and the linear branch are chains of their own that do not wait on the loop: the
+// antiderivative path runs each chunk as passes (drive, loop, the rest), and the residual paths
+// run the loop of one chunk together with everything after it in that chunk and the way up of the
+// next chunk, so that the other chains fill the time the loop waits. Filters and delays keep their
+// history in plain arrays indexed by the chunk's own counters. Every value sees the same
+// operations in the same order as in a per-sample loop. The chunk's scratch arrays are on the
+// stack.
 constexpr std::size_t kernelChunk = IronBank::chunkLength;
 
 // Gain of a dB value, with -100 dB and below as silence.
@@ -46,179 +51,7 @@ bool finite (std::initializer_list<const LanePair*> values) noexcept
     return std::all_of (values.begin(), values.end(), [] (const LanePair* v) { return v->isFinite(); });
 }
 
-// The feedback loop's constants at one rate, with m its memory coefficient: m and 1 - m, and the
-// products that rebuild g (u + b) from the last step (see feedbackNonlinearity).
-template <typename V>
-struct LoopConstants
-{
-    LoopConstants (double gain, double feedback, double slope, double m) noexcept
-        : memory (m), oneMinusMemory (1.0 - m), memoryBefore (gain * feedback * m),
-          previousInput (gain * feedback * (1.0 - m) * slope),
-          quotientRest (softplustable::segmentsPerUnit * gain * feedback * (1.0 - m)),
-          inverseStep (softplustable::segmentsPerUnit * gain * feedback * (1.0 - m) / (gain * gain))
-    {
-    }
-
-    V memory, oneMinusMemory;
-    V memoryBefore, previousInput; // weights of the memory before the last step and of the last input
-    V quotientRest, inverseStep;   // and of the last quotient's parts, times the table's segments per unit
-};
-
-// The kernel's constants broadcast to the lane type, once per block.
-template <typename V>
-struct KernelConstants
-{
-    explicit KernelConstants (const IronDerivedConstants& k) noexcept
-        : gain (k.tanhGain), inverseGainPerUnit (1.0 / k.tanhGain / softplustable::segmentsPerUnit),
-          inverseGainSquared (k.inverseGainSquared), bias (k.bias), biasTanh (k.biasTanh), biasTanhOverGain (k.biasTanh / k.tanhGain),
-          slope (k.slope), halfSlope (0.5 * k.slope), feedback (k.feedbackGain),
-          memory1 (k.memory1), oneMinusMemory1 (1.0 - k.memory1), dc1 (k.dcPole1), oneMinusDc1 (1.0 - k.dcPole1),
-          memory2 (k.memory2), oneMinusMemory2 (1.0 - k.memory2), dc2 (k.dcPole2), oneMinusDc2 (1.0 - k.dcPole2),
-          memory4 (k.memory4), oneMinusMemory4 (1.0 - k.memory4), dc4 (k.dcPole4), oneMinusDc4 (1.0 - k.dcPole4),
-          loop1 (k.tanhGain, k.feedbackGain, k.slope, k.memory1), loop2 (k.tanhGain, k.feedbackGain, k.slope, k.memory2),
-          loop4 (k.tanhGain, k.feedbackGain, k.slope, k.memory4)
-    {
-    }
-
-    V gain, inverseGainPerUnit, inverseGainSquared, bias, biasTanh, biasTanhOverGain, slope, halfSlope, feedback;
-    V memory1, oneMinusMemory1, dc1, oneMinusDc1;
-    V memory2, oneMinusMemory2, dc2, oneMinusDc2;
-    V memory4, oneMinusMemory4, dc4, oneMinusDc4;
-    LoopConstants<V> loop1, loop2, loop4;
-};
-
-// F(u) = log cosh(w) / g^2 - u t0 / g - slope u^2 / 2 with w = g (u + b), log cosh(w) written as
-// |w| + log1p(e^(-2|w|)) - ln 2 so that it cannot overflow, and kept in two parts: the log1p term
-// (the slow one) and the rest, which is ready long before it. The division by g^2 is a product
-// with its reciprocal (exact for the shipped g = 1). The log1p term comes from the piecewise
-// polynomials of SoftplusTable.h.
-template <typename V>
-struct IntegralParts
-{
-    V logTerm; // log1p(e^(-2|w|)), to be scaled by 1 / g^2
-    V rest;    // (|w| - ln 2) / g^2 - u t0 / g - slope u^2 / 2
-
-    V value (const KernelConstants<V>& k) const noexcept { return logTerm * k.inverseGainSquared + rest; }
-};
-
-// `w` is |g (u + b)|, `logTerm` log1p(e^(-2w)).
-template <typename V>
-MIROVEL_ALWAYS_INLINE IntegralParts<V> logCoshIntegralParts (V u, V w, V logTerm, const KernelConstants<V>& k) noexcept
-{
-    return { logTerm, ((w - V (ln2)) * k.inverseGainSquared - u * k.biasTanhOverGain) - k.halfSlope * u * u };
-}
-
-template <typename V>
-MIROVEL_ALWAYS_INLINE V logCoshIntegralOf (V u, const KernelConstants<V>& k) noexcept
-{
-    const V w = lanes::abs ((u + k.bias) * k.gain);
-    return logCoshIntegralParts (u, w, kernelmath::logOnePlusExpMinusTwice (w), k).value (k);
-}
-
-template <typename V>
-V curveOf (V u, const KernelConstants<V>& k) noexcept
-{
-    return (kernelmath::tanh (k.gain * (u + k.bias)) - k.biasTanh) / k.gain - k.slope * u;
-}
-
-// The memories of the alias-suppressed nonlinearity. The last quotient is kept in its parts,
-// logTerm x inverseStep / g^2 + quotientRest (inverseStep 0 where f was evaluated directly), so the
-// next step can take the log term, the slow one, last.
-template <typename V>
-struct NonlinearityMemory
-{
-    V previousInput, previousIntegral, primed, memoryBefore, logTerm, inverseStep, quotientRest;
-    kernelmath::detail::SoftplusRow<V> row {}; // the soft-plus table row of the last step, a guess for the next
-};
-
-// The alias-suppressed nonlinearity: (F(u) - F(u1)) / (u - u1), or f directly at the midpoint when
-// the inputs are closer than 1e-6 and at u on the first sample, plus the linear part slope u.
-// `w` is |g (u + b)|, `scaledW` the same times the soft-plus table's segments per unit.
-template <typename V>
-MIROVEL_ALWAYS_INLINE V nonlinearity (V u, V w, V scaledW, NonlinearityMemory<V>& m, const KernelConstants<V>& k) noexcept
-{
-    // Everything but the log1p term of F(u) is ready long before it, the reciprocal of the step
-    // too: (F(u) - F(u1)) / (u - u1) = log1p term x (1 / (g^2 (u - u1))) + (rest - F(u1)) / (u - u1),
-    // and the next step rebuilds its input from these parts, so that only one product and one sum
-    // follow the log term on the loop's critical path.
-    const V delta = u - m.previousInput;
-    V inverseDelta = V (1.0) / delta;
-    const auto parts = logCoshIntegralParts (u, w, kernelmath::detail::logOnePlusExpMinusTwiceGuessed (scaledW, m.row), k);
-    const V integral = parts.value (k);
-    V quotientRest = (parts.rest - m.previousIntegral) * inverseDelta;
-    V y0 = parts.logTerm * (k.inverseGainSquared * inverseDelta) + quotientRest;
-
-    const auto unprimed = lanes::lessThan (m.primed, V (0.5));
-    const auto direct = lanes::either (unprimed, lanes::lessOrEqual (lanes::abs (delta), V (midpointThreshold)));
-    if (lanes::any (direct)) [[unlikely]]
-    {
-        const V at = lanes::select (unprimed, u, V (0.5) * (u + m.previousInput));
-        y0 = lanes::select (direct, curveOf (at, k), y0);
-        inverseDelta = lanes::select (direct, V (0.0), inverseDelta); // the quotient's parts: 0 and y0
-        quotientRest = lanes::select (direct, y0, quotientRest);
-        m.primed = V (1.0);
-    }
-
-    m.previousInput = u;
-    m.previousIntegral = integral;
-    m.logTerm = parts.logTerm;
-    m.inverseStep = inverseDelta;
-    m.quotientRest = quotientRest;
-    return k.slope * u + y0;
-}
-
-// One step of the nonlinear feedback loop: u = p + c7 N1, y = NL(u), N1 <- m N1 + (1 - m) y.
-// The loop's critical path runs from one step's log term to the next step's, so g (u + b) is
-// rebuilt from the last step's pieces, u = p + c7 (m N1' + (1 - m) (slope u1 + y0')) with N1' the
-// memory before the last step and y0' = log term' x inverse step' / g^2 + rest': g (p + b) + g c7 m N1'
-// + g c7 (1 - m) slope u1 + g c7 (1 - m) rest' and the log term's factor g c7 (1 - m) inverse step' / g^2 are
-// ready early, and only one product and one sum follow the last log term (instead of five steps
-// through the quotient, the memory and u). u is then read back from that same value, so that w
-// and u agree to the last bit: the two parts of a quotient can be large and of opposite sign when
-// the step is small, and u formed apart, through the memory, would differ from the rebuilt value
-// by their rounding, which the next quotient divides by the small step. Either u is the formula's
-// value up to rounding; the memory itself is updated as written.
-template <typename V>
-MIROVEL_ALWAYS_INLINE V feedbackNonlinearity (V p, V& memory, NonlinearityMemory<V>& m, const LoopConstants<V>& loop,
-                                              const KernelConstants<V>& k) noexcept
-{
-    const V early = k.gain * (p + k.bias) + (loop.memoryBefore * m.memoryBefore + loop.previousInput * m.previousInput);
-    // g (u + b) times the table's segments per unit (a power of two: the same rounding), which the
-    // table lookup wants; u and |g (u + b)| are scaled back off the critical path.
-    const V perUnit (softplustable::segmentsPerUnit);
-    const V scaled = (early * perUnit + loop.quotientRest * m.quotientRest) + (loop.inverseStep * m.inverseStep) * m.logTerm;
-    const V u = scaled * k.inverseGainPerUnit - k.bias;
-    const V scaledW = lanes::abs (scaled);
-    const V y = nonlinearity (u, scaledW * V (1.0 / softplustable::segmentsPerUnit), scaledW, m, k);
-    m.memoryBefore = memory;
-    memory = loop.memory * memory + loop.oneMinusMemory * y;
-    return y;
-}
 } // namespace
-
-IronDerivedConstants makeIronDerivedConstants (const std::array<float, 20>& c, double blockRate,
-                                               double dcPoleAtBlockRate) noexcept
-{
-    IronDerivedConstants k;
-    k.tanhGain = c[6];
-    k.inverseGainSquared = 1.0 / (k.tanhGain * k.tanhGain);
-    k.bias = c[5];
-    k.biasTanh = kernelmath::tanh (k.tanhGain * k.bias);
-    k.slope = 1.0 - k.biasTanh * k.biasTanh;
-    k.feedbackGain = c[7];
-    k.memory1 = c[8];
-    k.memory2 = std::sqrt (static_cast<double> (c[8]));
-    k.memory4 = std::pow (static_cast<double> (c[8]), 0.25);
-    k.dcPole1 = dcPoleAtBlockRate;
-    const double rate = blockRate > 0.0 ? blockRate : 44100.0;
-    k.dcPole2 = std::exp (-125.66370614359172 / (2.0 * rate));
-    k.dcPole4 = std::exp (-125.66370614359172 / (4.0 * rate));
-    k.biasF = c[5];
-    k.tanhGainF = c[6];
-    k.feedbackGainF = c[7];
-    k.memoryF = c[8];
-    return k;
-}
 
 double IronBank::logCoshIntegral (double u, const IronDerivedConstants& k) noexcept
 {
@@ -247,33 +80,37 @@ void IronBank::prepare()
 {
     HalfBandFir design;
     designKaiserFir (design, ironstage::outerTaps, ironstage::outerBeta);
-    fir31.setTaps (design);
+    outerHalfBand.setTaps (design);
     designKaiserFir (design, ironstage::innerTaps, ironstage::innerBeta);
-    fir27.setTaps (design);
+    innerHalfBand.setTaps (design);
     designKaiserFir (design, ironstage::fourTimesTaps, ironstage::fourTimesBeta);
-    fir15.setTaps (design);
+    fourTimesHalfBand.setTaps (design);
     clearKernel();
 }
 
-void IronBank::designEmphasis (const std::array<float, 20>& c, double blockRate) noexcept
+void IronBank::designEmphasis (const std::array<float, ironConstants::count>& constants, double blockRate) noexcept
 {
     if (! (blockRate > 0.0))
         return;
 
+    const IronConstants c (constants);
     const bool air = mode == airMode;
-    const double frequency = std::min (static_cast<double> (air ? c[10] : c[12]), 0.49 * blockRate);
-    preEmphasis = makeShelf (air, blockRate, frequency, c[11], gainFromDb (c[9]));
-    deEmphasis = makeShelf (air, blockRate, frequency, c[11], gainFromDb (-c[9]));
+    const double frequency = std::min (static_cast<double> (air ? c.airEmphasisFrequency() : c.bodyEmphasisFrequency()), 0.49 * blockRate);
+    preEmphasis = makeShelf (air, blockRate, frequency, c.emphasisQ(), gainFromDb (c.emphasisGainDb()));
+    deEmphasis = makeShelf (air, blockRate, frequency, c.emphasisQ(), gainFromDb (-c.emphasisGainDb()));
 }
 
-void IronBank::designOutputShelves (const std::array<float, 20>& c, double hostRate) noexcept
+void IronBank::designOutputShelves (const std::array<float, ironConstants::count>& constants, double hostRate) noexcept
 {
     if (! (hostRate > 0.0))
         return;
 
-    const auto highFrequency = static_cast<double> (std::min (c[16], static_cast<float> (hostRate) * c[17]));
-    outputLowShelf = makeShelf (false, hostRate, std::min (static_cast<double> (c[13]), 0.49 * hostRate), c[14], gainFromDb (c[15]));
-    outputHighShelf = makeShelf (true, hostRate, highFrequency, c[18], gainFromDb (c[19]));
+    const IronConstants c (constants);
+    const auto highFrequency = static_cast<double> (std::min (c.outputHighShelfFrequencyCeiling(),
+                                                              static_cast<float> (hostRate) * c.outputHighShelfFrequencyPerRate()));
+    outputLowShelf = makeShelf (false, hostRate, std::min (static_cast<double> (c.outputLowShelfFrequency()), 0.49 * hostRate),
+                                c.outputLowShelfQ(), gainFromDb (c.outputLowShelfGainDb()));
+    outputHighShelf = makeShelf (true, hostRate, highFrequency, c.outputHighShelfQ(), gainFromDb (c.outputHighShelfGainDb()));
 }
 
 void IronBank::clearFilters() noexcept
@@ -285,18 +122,18 @@ void IronBank::clearFilters() noexcept
 
 void IronBank::clearKernel() noexcept
 {
-    path2Memory = path2Dc = {};
-    path2Nl = {};
-    linearMemory = linearDc = {};
-    stage = {};
-    innerStage = {};
-    fir31.reset();
-    fir27.reset();
-    fir15.reset();
+    blockRateLoopMemory = blockRateLoopDc = {};
+    blockRateLoopNl = {};
+    linearBranchMemory = linearBranchDc = {};
+    stageAt2R = {};
+    stageAt4R = {};
+    outerHalfBand.reset();
+    innerHalfBand.reset();
+    fourTimesHalfBand.reset();
     drivenDelay2x.reset();
     dryDelay2x.reset();
-    residualDelay5.reset();
-    innerResidualDelay8.reset();
+    bodyResidualDelay.reset();
+    innerResidualDelay.reset();
     drivenDelay4x.reset();
     dryDelay4x.reset();
     residualDelay4x.reset();
@@ -316,13 +153,14 @@ bool IronBank::hasFiniteState() const noexcept
                          &s.nl.memoryBefore, &s.nl.logTerm, &s.nl.inverseStep, &s.nl.quotientRest });
     };
     return std::isfinite (tanhFeedback[0]) && std::isfinite (tanhFeedback[1])
-           && finite ({ &tanhDc, &blockerInput, &blockerOutput, &path2Memory, &path2Dc, &path2Nl.previousInput,
-                        &path2Nl.previousIntegral, &path2Nl.memoryBefore, &path2Nl.logTerm, &path2Nl.inverseStep, &path2Nl.quotientRest, &linearMemory, &linearDc,
+           && finite ({ &tanhDc, &blockerInput, &blockerOutput, &blockRateLoopMemory, &blockRateLoopDc, &blockRateLoopNl.previousInput,
+                        &blockRateLoopNl.previousIntegral, &blockRateLoopNl.memoryBefore, &blockRateLoopNl.logTerm,
+                        &blockRateLoopNl.inverseStep, &blockRateLoopNl.quotientRest, &linearBranchMemory, &linearBranchDc,
                         &preEmphasisState.s1, &preEmphasisState.s2, &deEmphasisState.s1, &deEmphasisState.s2,
                         &outputLowShelfState.s1, &outputLowShelfState.s2, &outputHighShelfState.s1, &outputHighShelfState.s2 })
-           && stageFinite (stage) && stageFinite (innerStage)
-           && fir31.isFinite() && fir27.isFinite() && fir15.isFinite()
-           && drivenDelay2x.isFinite() && dryDelay2x.isFinite() && residualDelay5.isFinite() && innerResidualDelay8.isFinite()
+           && stageFinite (stageAt2R) && stageFinite (stageAt4R)
+           && outerHalfBand.isFinite() && innerHalfBand.isFinite() && fourTimesHalfBand.isFinite()
+           && drivenDelay2x.isFinite() && dryDelay2x.isFinite() && bodyResidualDelay.isFinite() && innerResidualDelay.isFinite()
            && drivenDelay4x.isFinite() && dryDelay4x.isFinite() && residualDelay4x.isFinite();
 }
 
@@ -401,10 +239,10 @@ void IronBank::runAntiderivative (float* const* samples, std::size_t n, float dr
     const KernelConstants<V> k (derived);
     const Biquad<V> pre (preEmphasis), de (deEmphasis);
     Registers<L> r (*this);
-    V memory = path2Memory.get<L>(), dc = path2Dc.get<L>();
-    NonlinearityMemory<V> nl { path2Nl.previousInput.get<L>(), path2Nl.previousIntegral.get<L>(), path2Nl.primed.get<L>(),
-                               path2Nl.memoryBefore.get<L>(), path2Nl.logTerm.get<L>(), path2Nl.inverseStep.get<L>(),
-                               path2Nl.quotientRest.get<L>() };
+    V memory = blockRateLoopMemory.get<L>(), dc = blockRateLoopDc.get<L>();
+    NonlinearityMemory<V> nl { blockRateLoopNl.previousInput.get<L>(), blockRateLoopNl.previousIntegral.get<L>(),
+                               blockRateLoopNl.primed.get<L>(), blockRateLoopNl.memoryBefore.get<L>(), blockRateLoopNl.logTerm.get<L>(),
+                               blockRateLoopNl.inverseStep.get<L>(), blockRateLoopNl.quotientRest.get<L>() };
     const V dryWeight (static_cast<double> (1.0f - mix)), wetWeight (static_cast<double> (mix));
     std::array<V, kernelChunk> chunk; // driven input, then the loop's DC-blocked output
 
@@ -432,43 +270,217 @@ void IronBank::runAntiderivative (float* const* samples, std::size_t n, float dr
     }
 
     r.storeTo (*this);
-    path2Memory.set<L> (memory);
-    path2Dc.set<L> (dc);
-    path2Nl.previousInput.set<L> (nl.previousInput);
-    path2Nl.previousIntegral.set<L> (nl.previousIntegral);
-    path2Nl.primed.set<L> (nl.primed);
-    path2Nl.memoryBefore.set<L> (nl.memoryBefore);
-    path2Nl.logTerm.set<L> (nl.logTerm);
-    path2Nl.inverseStep.set<L> (nl.inverseStep);
-    path2Nl.quotientRest.set<L> (nl.quotientRest);
+    blockRateLoopMemory.set<L> (memory);
+    blockRateLoopDc.set<L> (dc);
+    blockRateLoopNl.previousInput.set<L> (nl.previousInput);
+    blockRateLoopNl.previousIntegral.set<L> (nl.previousIntegral);
+    blockRateLoopNl.primed.set<L> (nl.primed);
+    blockRateLoopNl.memoryBefore.set<L> (nl.memoryBefore);
+    blockRateLoopNl.logTerm.set<L> (nl.logTerm);
+    blockRateLoopNl.inverseStep.set<L> (nl.inverseStep);
+    blockRateLoopNl.quotientRest.set<L> (nl.quotientRest);
 }
+
+namespace
+{
+// A chunk on its way up from the block rate: the driven input, and the same up-sampled to 2R
+// (and on to 4R for a path with an inner stage).
+template <typename V, bool toFourTimesRate>
+struct Upstream
+{
+    std::array<V, kernelChunk> driven;
+    std::array<V, 2 * kernelChunk> atTwiceRate;
+    std::array<V, toFourTimesRate ? 4 * kernelChunk : 1> atFourTimesRate;
+};
+
+// The loop's constants at the rate a residual stage runs at, and how many samples at that rate
+// make one at R.
+struct LoopAt2R
+{
+    static constexpr std::size_t samplesPerBlockSample = 2;
+    template <typename V> static const LoopConstants<V>& loop (const KernelConstants<V>& k) noexcept { return k.loop2; }
+    template <typename V> static V dcPole (const KernelConstants<V>& k) noexcept { return k.dc2; }
+    template <typename V> static V oneMinusDcPole (const KernelConstants<V>& k) noexcept { return k.oneMinusDc2; }
+};
+
+struct LoopAt4R
+{
+    static constexpr std::size_t samplesPerBlockSample = 4;
+    template <typename V> static const LoopConstants<V>& loop (const KernelConstants<V>& k) noexcept { return k.loop4; }
+    template <typename V> static V dcPole (const KernelConstants<V>& k) noexcept { return k.dc4; }
+    template <typename V> static V oneMinusDcPole (const KernelConstants<V>& k) noexcept { return k.oneMinusDc4; }
+};
+
+// The residual paths' linear branch at R: the loop with the tanh replaced by its tangent at the
+// bias point, DC-blocked. What the residual stage adds at the higher rate is the rest.
+template <typename V>
+struct LinearBranch
+{
+    V memory, dc;
+
+    MIROVEL_ALWAYS_INLINE V step (V driven, const KernelConstants<V>& k) noexcept
+    {
+        const V lin = k.slope * (driven + k.feedback * memory);
+        memory = k.oneMinusMemory1 * lin + k.memory1 * memory;
+        dc = k.dc1 * dc + k.oneMinusDc1 * lin;
+        return lin - dc;
+    }
+};
+
+// The residual paths' output: (1 - mix) x + mix y in double precision.
+template <typename V>
+struct DryWetMix
+{
+    explicit DryWetMix (float mix) noexcept : wetWeight (static_cast<double> (mix)), dryWeight (1.0 - static_cast<double> (mix)) {}
+
+    MIROVEL_ALWAYS_INLINE V operator() (V dry, V wet) const noexcept { return dryWeight * dry + wetWeight * wet; }
+
+    V wetWeight, dryWeight;
+};
+
+// The steps of a residual path (IronBank::ResidualPath) for the lanes L, in the order runResidual
+// takes them for each block-rate sample i of a chunk.
+
+// The way up for a whole chunk of `count` driven samples, in passes of its own.
+template <typename L, typename Path, typename Chunk>
+MIROVEL_ALWAYS_INLINE void upsampleChunk (IronBank& bank, Chunk& chunk, std::size_t count) noexcept
+{
+    Path::halfBand (bank).template upChunk<L> (chunk.driven.data(), chunk.atTwiceRate.data(), count);
+    if constexpr (Path::hasInnerStage)
+        Path::innerHalfBand (bank).template upChunk<L> (chunk.atTwiceRate.data(), chunk.atFourTimesRate.data(), 2 * count);
+}
+
+// The way up for driven sample i of a chunk: its two values at 2R (and their four at 4R).
+template <typename L, typename Path, typename Chunk>
+MIROVEL_ALWAYS_INLINE void upsample (IronBank& bank, Chunk& chunk, std::ptrdiff_t i, typename L::V driven) noexcept
+{
+    auto& halfBand = Path::halfBand (bank);
+    halfBand.template putUpInput<L> (i, driven);
+    auto* twice = chunk.atTwiceRate.data() + 2 * i;
+    halfBand.template upOutput<L> (i, twice);
+    if constexpr (Path::hasInnerStage)
+    {
+        auto& inner = Path::innerHalfBand (bank);
+        inner.template putUpInput<L> (2 * i, twice[0]);
+        inner.template putUpInput<L> (2 * i + 1, twice[1]);
+        inner.template upOutput<L> (2 * i, chunk.atFourTimesRate.data() + 4 * i);
+        inner.template upOutput<L> (2 * i + 1, chunk.atFourTimesRate.data() + 4 * i + 2);
+    }
+}
+
+// The loop at the stage rate for block-rate sample i: its steps at 2R (or at 4R, brought back to
+// 2R by the inner half-band), each residual delayed to match the linear branch, into the
+// half-band's way down.
+template <typename L, typename Path, typename Chunk, typename Stage, typename V = typename L::V>
+MIROVEL_ALWAYS_INLINE void loopAtStageRate (IronBank& bank, const Chunk& chunk, std::ptrdiff_t i, Stage& stage, const KernelConstants<V>& k) noexcept
+{
+    const auto& loop = Path::loop (k);
+    const V dcPole = Path::dcPole (k), oneMinusDcPole = Path::oneMinusDcPole (k);
+    auto& halfBand = Path::halfBand (bank);
+    auto& residualDelay = Path::residualDelay (bank);
+    if constexpr (Path::hasInnerStage)
+    {
+        auto& inner = Path::innerHalfBand (bank);
+        for (std::ptrdiff_t j = 2 * i; j < 2 * i + 2; ++j)
+        {
+            for (std::ptrdiff_t m = 2 * j; m < 2 * j + 2; ++m)
+            {
+                const V residual = stage.process (chunk.atFourTimesRate.data()[m], loop, dcPole, oneMinusDcPole, k);
+                inner.template putDownInput<L> (m, residualDelay.template step<L> (m, residual));
+            }
+            halfBand.template putDownInput<L> (j, inner.template downOutput<L> (j));
+        }
+    }
+    else
+    {
+        for (std::ptrdiff_t m = 2 * i; m < 2 * i + 2; ++m)
+        {
+            const V residual = stage.process (chunk.atTwiceRate.data()[m], loop, dcPole, oneMinusDcPole, k);
+            halfBand.template putDownInput<L> (m, residualDelay.template step<L> (m, residual));
+        }
+    }
+}
+
+// The residual of block-rate sample i, down at R.
+template <typename L, typename Path>
+MIROVEL_ALWAYS_INLINE typename L::V downsampleResidual (IronBank& bank, std::ptrdiff_t i) noexcept
+{
+    return Path::halfBand (bank).template downOutput<L> (i);
+}
+
+// The end of a chunk of `count` samples, the next one `nextCount` long: the rings keep their
+// newest values as history.
+template <typename L, typename Path>
+MIROVEL_ALWAYS_INLINE void endChunk (IronBank& bank, std::size_t count, std::size_t nextCount) noexcept
+{
+    auto& halfBand = Path::halfBand (bank);
+    Path::residualDelay (bank).template endPass<L> (Path::samplesPerBlockSample * count);
+    if constexpr (Path::hasInnerStage)
+        Path::innerHalfBand (bank).template endDownPass<L> (2 * count);
+    halfBand.template endDownPass<L> (count);
+
+    if (nextCount > 0)
+    {
+        halfBand.template endUpPass<L> (nextCount);
+        if constexpr (Path::hasInnerStage)
+            Path::innerHalfBand (bank).template endUpPass<L> (2 * nextCount);
+    }
+}
+} // namespace
+
+// 2x Body: the residual stage at 2R inside the outer half-band pair.
+template <>
+struct IronBank::ResidualPath<IronPath::residualBody2x> : LoopAt2R
+{
+    static constexpr bool hasInnerStage = false;
+    static ResidualState& stage (IronBank& b) noexcept { return b.stageAt2R; }
+    static OuterHalfBand& halfBand (IronBank& b) noexcept { return b.outerHalfBand; }
+    static auto& residualDelay (IronBank& b) noexcept { return b.bodyResidualDelay; }
+    static auto& drivenDelay (IronBank& b) noexcept { return b.drivenDelay2x; }
+    static auto& dryDelay (IronBank& b) noexcept { return b.dryDelay2x; }
+};
+
+// 2x Air: the residual stage at 4R inside the inner half-band pair, and that pair inside the outer
+// one.
+template <>
+struct IronBank::ResidualPath<IronPath::residualAir2x> : LoopAt4R
+{
+    static constexpr bool hasInnerStage = true;
+    static ResidualState& stage (IronBank& b) noexcept { return b.stageAt4R; }
+    static OuterHalfBand& halfBand (IronBank& b) noexcept { return b.outerHalfBand; }
+    static InnerHalfBand& innerHalfBand (IronBank& b) noexcept { return b.innerHalfBand; }
+    static auto& residualDelay (IronBank& b) noexcept { return b.innerResidualDelay; }
+    static auto& drivenDelay (IronBank& b) noexcept { return b.drivenDelay2x; }
+    static auto& dryDelay (IronBank& b) noexcept { return b.dryDelay2x; }
+};
+
+// 4x: the residual stage at 2R inside the 4x path's own half-band pair.
+template <>
+struct IronBank::ResidualPath<IronPath::residual4x> : LoopAt2R
+{
+    static constexpr bool hasInnerStage = false;
+    static ResidualState& stage (IronBank& b) noexcept { return b.stageAt2R; }
+    static FourTimesHalfBand& halfBand (IronBank& b) noexcept { return b.fourTimesHalfBand; }
+    static auto& residualDelay (IronBank& b) noexcept { return b.residualDelay4x; }
+    static auto& drivenDelay (IronBank& b) noexcept { return b.drivenDelay4x; }
+    static auto& dryDelay (IronBank& b) noexcept { return b.dryDelay4x; }
+};
 
 template <typename L, IronPath path>
 void IronBank::runResidual (float* const* samples, std::size_t n, float drive, float mix, const IronDerivedConstants& derived) noexcept
 {
     using V = typename L::V;
-    constexpr bool air2x = path == IronPath::residualAir2x;
-    constexpr bool fourTimes = path == IronPath::residual4x;
+    using Path = ResidualPath<path>;
     const KernelConstants<V> k (derived);
     const Biquad<V> pre (preEmphasis), de (deEmphasis);
     Registers<L> r (*this);
-    typename Registers<L>::Stage loopStage (air2x ? innerStage : stage);
-    const auto& loop = air2x ? k.loop4 : k.loop2;
-    const V dcPole = air2x ? k.dc4 : k.dc2, oneMinusDcPole = air2x ? k.oneMinusDc4 : k.oneMinusDc2;
-    auto& fir = [this]() -> auto& { if constexpr (fourTimes) return fir15; else return fir31; }();
-    auto& drivenDelay = [this]() -> auto& { if constexpr (fourTimes) return drivenDelay4x; else return drivenDelay2x; }();
-    auto& dryDelay = [this]() -> auto& { if constexpr (fourTimes) return dryDelay4x; else return dryDelay2x; }();
-    V memory = linearMemory.get<L>(), dc = linearDc.get<L>();
-    const V wetWeight (static_cast<double> (mix)), dryWeight (1.0 - static_cast<double> (mix));
+    typename Registers<L>::Stage stage (Path::stage (*this));
+    auto& drivenDelay = Path::drivenDelay (*this);
+    auto& dryDelay = Path::dryDelay (*this);
+    LinearBranch<V> linear { linearBranchMemory.get<L>(), linearBranchDc.get<L>() };
+    const DryWetMix<V> mixDryWet (mix);
 
-    // The way up from the block rate for one chunk: the driven input, up-sampled (path 8: twice).
-    struct Upstream
-    {
-        std::array<V, kernelChunk> driven;
-        std::array<V, 2 * kernelChunk> atTwiceRate;
-        std::array<V, air2x ? 4 * kernelChunk : 1> atFourTimesRate;
-    };
-    std::array<Upstream, 2> upstream; // the chunk whose loop runs, and the next one
+    std::array<Upstream<V, Path::hasInnerStage>, 2> upstream; // the chunk whose loop runs, and the next one
     std::array<V, kernelChunk> drivenDelayed, dryDelayed;
 
     const auto driveSample = [&] (std::size_t index)
@@ -484,9 +496,7 @@ void IronBank::runResidual (float* const* samples, std::size_t n, float drive, f
         const std::size_t count = std::min (kernelChunk, n);
         for (std::size_t i = 0; i < count; ++i)
             first.driven[i] = driveSample (i);
-        fir.template upChunk<L> (first.driven.data(), first.atTwiceRate.data(), count);
-        if constexpr (air2x)
-            fir27.upChunk<L> (first.atTwiceRate.data(), first.atFourTimesRate.data(), 2 * count);
+        upsampleChunk<L, Path> (*this, first, count);
     }
 
     for (std::size_t start = 0, chunkIndex = 0; start < n; start += kernelChunk, ++chunkIndex)
@@ -501,10 +511,9 @@ void IronBank::runResidual (float* const* samples, std::size_t n, float drive, f
         dryDelay.template processInput<L> (samples, start, dryDelayed.data(), count);
 
         // The feedback loop, with everything after it following sample by sample (the residual
-        // stage at 2R, or at 4R inside a second half-band pair for path 8; its delay; the way down
-        // to R; the linear branch, de-emphasis and mix) and the next chunk's way up alongside. The
-        // loop waits on itself; the other work does not depend on its next steps and fills the time
-        // it waits.
+        // stage, its delay, the way down to R, the linear branch, de-emphasis and mix) and the next
+        // chunk's way up alongside. The loop waits on itself; the other work does not depend on its
+        // next steps and fills the time it waits.
         const auto chunkCount = static_cast<std::ptrdiff_t> (count);
         const auto nextChunkCount = static_cast<std::ptrdiff_t> (nextCount);
         for (std::ptrdiff_t i = 0; i < chunkCount; ++i)
@@ -513,77 +522,23 @@ void IronBank::runResidual (float* const* samples, std::size_t n, float drive, f
             {
                 const V driven = driveSample (nextStart + static_cast<std::size_t> (i));
                 next.driven.data()[i] = driven;
-                fir.template putUpInput<L> (i, driven);
-                V* twice = next.atTwiceRate.data() + 2 * i;
-                fir.template upOutput<L> (i, twice);
-                if constexpr (air2x)
-                {
-                    fir27.putUpInput<L> (2 * i, twice[0]);
-                    fir27.putUpInput<L> (2 * i + 1, twice[1]);
-                    fir27.upOutput<L> (2 * i, next.atFourTimesRate.data() + 4 * i);
-                    fir27.upOutput<L> (2 * i + 1, next.atFourTimesRate.data() + 4 * i + 2);
-                }
+                upsample<L, Path> (*this, next, i, driven);
             }
 
-            if constexpr (air2x)
-            {
-                for (std::ptrdiff_t j = 2 * i; j < 2 * i + 2; ++j)
-                {
-                    for (std::ptrdiff_t m = 2 * j; m < 2 * j + 2; ++m)
-                    {
-                        const V residual = loopStage.process (current.atFourTimesRate.data()[m], loop, dcPole, oneMinusDcPole, k);
-                        fir27.putDownInput<L> (m, innerResidualDelay8.step<L> (m, residual));
-                    }
-                    fir.template putDownInput<L> (j, fir27.downOutput<L> (j));
-                }
-            }
-            else
-            {
-                auto& residualDelay = [this]() -> auto& { if constexpr (fourTimes) return residualDelay4x; else return residualDelay5; }();
-                for (std::ptrdiff_t m = 2 * i; m < 2 * i + 2; ++m)
-                {
-                    const V residual = loopStage.process (current.atTwiceRate.data()[m], loop, dcPole, oneMinusDcPole, k);
-                    fir.template putDownInput<L> (m, residualDelay.template step<L> (m, residual));
-                }
-            }
-            const V residualAtR = fir.template downOutput<L> (i);
+            loopAtStageRate<L, Path> (*this, current, i, stage, k);
+            const V residualAtR = downsampleResidual<L, Path> (*this, i);
 
-            // The tangent-line (linear) part of the loop, at the block rate.
-            const V lin = k.slope * (drivenDelayed.data()[i] + k.feedback * memory);
-            memory = k.oneMinusMemory1 * lin + k.memory1 * memory;
-            dc = k.dc1 * dc + k.oneMinusDc1 * lin;
-
-            const V wet = de.step ((lin - dc) + residualAtR, r.deS1, r.deS2);
-            L::storeOutput (samples, start + static_cast<std::size_t> (i), dryWeight * dryDelayed.data()[i] + wetWeight * wet);
+            const V wet = de.step (linear.step (drivenDelayed.data()[i], k) + residualAtR, r.deS1, r.deS2);
+            L::storeOutput (samples, start + static_cast<std::size_t> (i), mixDryWet (dryDelayed.data()[i], wet));
         }
 
-        if constexpr (air2x)
-        {
-            innerResidualDelay8.endPass<L> (4 * count);
-            fir27.endDownPass<L> (2 * count);
-        }
-        else if constexpr (fourTimes)
-        {
-            residualDelay4x.endPass<L> (2 * count);
-        }
-        else
-        {
-            residualDelay5.endPass<L> (2 * count);
-        }
-        fir.template endDownPass<L> (count);
-
-        if (nextCount > 0)
-        {
-            fir.template endUpPass<L> (nextCount);
-            if constexpr (air2x)
-                fir27.endUpPass<L> (2 * nextCount);
-        }
+        endChunk<L, Path> (*this, count, nextCount);
     }
 
     r.storeTo (*this);
-    loopStage.storeTo (air2x ? innerStage : stage);
-    linearMemory.set<L> (memory);
-    linearDc.set<L> (dc);
+    stage.storeTo (Path::stage (*this));
+    linearBranchMemory.set<L> (linear.memory);
+    linearBranchDc.set<L> (linear.dc);
 }
 
 void IronBank::runTanhStage (float* samples, std::size_t n, int channel, float drive, float mix, const IronDerivedConstants& k) noexcept

@@ -4,37 +4,12 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/bloom/iron/IronDerivedConstants.h"
 #include "dsp/lanes/DoublePair.h"
 #include "dsp/lanes/HalfBandLanes.h"
 #include "dsp/lanes/Biquad.h"
 #include "dsp/lanes/LaneHistory.h"
 #include "dsp/bloom/oversampling/OversamplingLatency.h"
-
-// Values of the Iron kernel that follow from its constants and the rate R of the block it gets.
-// Made by makeIronDerivedConstants whenever the oversampling factor changes.
-struct IronDerivedConstants
-{
-    double tanhGain = 1.0;   // g
-    double inverseGainSquared = 1.0; // 1 / g^2
-    double bias = 0.0;       // b
-    double biasTanh = 0.0;   // t0 = tanh(g b), by the kernels' own tanh so that f(0) is exactly 0
-    double slope = 1.0;      // 1 - t0^2: the tanh curve's slope at the bias point
-    double feedbackGain = 0.0;
-    double memory1 = 0.0;    // feedback one-pole per sample at R
-    double memory2 = 0.0;    // the same time constant at 2R
-    double memory4 = 0.0;    // and at 4R
-    double dcPole1 = 0.0;    // 20 Hz DC trackers at R, 2R and 4R
-    double dcPole2 = 0.0;
-    double dcPole4 = 0.0;
-
-    // The constants as the single-precision tanh stage (path 0) uses them.
-    float biasF = 0.0f, tanhGainF = 1.0f, feedbackGainF = 0.0f, memoryF = 0.0f;
-};
-
-// `constants` are the 20 Iron constants; `blockRate` is R; `dcPoleAtBlockRate` the 20 Hz
-// one-pole coefficient at R computed by the engine in single precision.
-IronDerivedConstants makeIronDerivedConstants (const std::array<float, 20>& constants, double blockRate,
-                                               double dcPoleAtBlockRate) noexcept;
 
 // The routes of the Iron kernel, chosen by the engine from the oversampling factor and the mode.
 enum class IronPath
@@ -73,15 +48,16 @@ public:
     void setMode (int newMode) noexcept { mode = newMode; }
 
     // Pre- and de-emphasis shelves for the bank's mode at the block rate R (skipped for R <= 0).
-    void designEmphasis (const std::array<float, 20>& constants, double blockRate) noexcept;
+    void designEmphasis (const std::array<float, ironConstants::count>& constants, double blockRate) noexcept;
 
     // The fixed host-rate output shelves (skipped for a host rate <= 0).
-    void designOutputShelves (const std::array<float, 20>& constants, double hostRate) noexcept;
+    void designOutputShelves (const std::array<float, ironConstants::count>& constants, double hostRate) noexcept;
 
     // Tanh-stage feedback and DC states, the host-rate DC blocker and every section's state.
     void clearFilters() noexcept;
 
-    // Every other kernel state: path 2, linear branch, stages, half-band rings, delay lines.
+    // Every other kernel state: the block-rate loop, the linear branch, the residual stages, the
+    // half-band rings and the delay lines.
     void clearKernel() noexcept;
 
     // Emphasis sections' states and the tanh stage's DC trackers (on a factor change).
@@ -106,7 +82,7 @@ public:
 private:
     // Memories of the alias-suppressed nonlinearity; `primed` is 0 until the first sample. The
     // feedback memory before the last step and the last quotient's parts let the next step rebuild
-    // its input on a short path (see feedbackNonlinearity in IronBank.cpp).
+    // its input on a short path (see feedbackNonlinearity in IronNonlinearity.h).
     struct AntiderivativeState
     {
         LanePair previousInput, previousIntegral, primed, memoryBefore, logTerm, inverseStep, quotientRest;
@@ -125,15 +101,20 @@ private:
     };
 
     template <typename L> struct Registers;
+
+    // What a residual path runs through: its half-band stages, delay lines and residual stage.
+    template <IronPath path> struct ResidualPath;
+
     template <typename L> void runAntiderivative (float* const* samples, std::size_t n, float drive, float mix, const IronDerivedConstants& k) noexcept;
     template <typename L, IronPath path> void runResidual (float* const* samples, std::size_t n, float drive, float mix, const IronDerivedConstants& k) noexcept;
     template <typename L> void runOutputStage (float* const* samples, std::size_t n, double makeup, double dcCoefficient) noexcept;
     void runTanhStage (float* samples, std::size_t n, int channel, float drive, float mix, const IronDerivedConstants& k) noexcept;
 
-    // The outer filters take a chunk at R, the inner 27-tap one a chunk at 2R.
-    using Fir31 = HalfBandLanes<(ironstage::outerTaps + 1) / 2, ironstage::halfLength (ironstage::outerTaps), chunkLength>;
-    using Fir27 = HalfBandLanes<(ironstage::innerTaps + 1) / 2, ironstage::halfLength (ironstage::innerTaps), 2 * chunkLength>;
-    using Fir15 = HalfBandLanes<(ironstage::fourTimesTaps + 1) / 2, ironstage::halfLength (ironstage::fourTimesTaps), chunkLength>;
+    // The half-band pairs of the extra stages: the 2x paths' outer one (31 taps) and the 4x path's
+    // (15 taps) take a chunk at R; 2x Air's inner one (27 taps), between 2R and 4R, a chunk at 2R.
+    using OuterHalfBand = HalfBandLanes<(ironstage::outerTaps + 1) / 2, ironstage::halfLength (ironstage::outerTaps), chunkLength>;
+    using InnerHalfBand = HalfBandLanes<(ironstage::innerTaps + 1) / 2, ironstage::halfLength (ironstage::innerTaps), 2 * chunkLength>;
+    using FourTimesHalfBand = HalfBandLanes<(ironstage::fourTimesTaps + 1) / 2, ironstage::halfLength (ironstage::fourTimesTaps), chunkLength>;
 
     int mode = 0;
 
@@ -143,19 +124,24 @@ private:
 
     std::array<float, 2> tanhFeedback {};
     LanePair tanhDc, blockerInput, blockerOutput;
-    LanePair path2Memory, path2Dc;
-    AntiderivativeState path2Nl;
-    LanePair linearMemory, linearDc;
-    ResidualState stage, innerStage;
-    Fir31 fir31;
-    Fir27 fir27;
-    Fir15 fir15;
 
-    // Delay lines: 2x stage dry and driven input, path-5 residual, path-8 inner
-    // residual; 4x stage dry and driven input, residual.
+    // The whole loop at R (the antiderivative path): feedback memory, DC tracker, nonlinearity.
+    LanePair blockRateLoopMemory, blockRateLoopDc;
+    AntiderivativeState blockRateLoopNl;
+
+    // The residual paths: the loop's linear part at R, the residual stage at 2R (2x Body, 4x) and
+    // at 4R (2x Air).
+    LanePair linearBranchMemory, linearBranchDc;
+    ResidualState stageAt2R, stageAt4R;
+    OuterHalfBand outerHalfBand;
+    InnerHalfBand innerHalfBand;
+    FourTimesHalfBand fourTimesHalfBand;
+
+    // Delay lines: the 2x stage's dry and driven input, 2x Body's residual, 2x Air's residual inside
+    // the inner half-band pair; the 4x stage's dry and driven input, its residual.
     LaneDelay<ironstage::twoTimesStageDelay, chunkLength> drivenDelay2x, dryDelay2x;
-    LaneDelay<ironstage::bodyResidualDelay, 2 * chunkLength> residualDelay5;
-    LaneDelay<ironstage::innerResidualDelay, 4 * chunkLength> innerResidualDelay8;
+    LaneDelay<ironstage::bodyResidualDelay, 2 * chunkLength> bodyResidualDelay;
+    LaneDelay<ironstage::innerResidualDelay, 4 * chunkLength> innerResidualDelay;
     LaneDelay<ironstage::fourTimesStageDelay, chunkLength> drivenDelay4x, dryDelay4x;
     LaneDelay<ironstage::fourTimesResidualDelay, 2 * chunkLength> residualDelay4x;
 };

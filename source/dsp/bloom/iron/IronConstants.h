@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <initializer_list>
+#include <numbers>
 
 #include "dsp/MaskedConstants.h"
 
@@ -45,12 +47,64 @@ inline constexpr std::array<float, count> plainValues {
 
 inline constexpr auto maskedValues = maskConstants (plainValues, maskSelectors::ironEngine);
 
-constexpr float at (int index) noexcept { return plainValues[static_cast<std::size_t> (index)]; }
+// Fixed corners of the engine's DC handling, not tuning values, as angular frequencies 2 pi f
+// (rad/s), written out in the precision their coefficient is computed in. The single-precision
+// 20 Hz figure is the 8-digit decimal 125.66371, one float step above 40 pi rounded to float.
+inline constexpr float dcTrackerOmegaF = 125.66371f;         // 2 pi 20 Hz: the DC trackers at R
+inline constexpr double dcTrackerOmega = 125.66370614359172; // 2 pi 20 Hz: the DC trackers at 2R and 4R
+inline constexpr float outputDcBlockerOmegaF = 50.265484f;   // 2 pi 8 Hz: the host-rate DC blocker
+static_assert (dcTrackerOmega == 2.0 * std::numbers::pi * 20.0);
+static_assert (outputDcBlockerOmegaF == static_cast<float> (2.0 * std::numbers::pi * 8.0));
+} // namespace ironConstants
 
-constexpr bool allPositive (std::initializer_list<int> indexes) noexcept
+// The 20 constants (the unmasked table) read by meaning. Holds a reference to the table, so it
+// costs nothing to make where the values are used; each accessor names its table entry cN.
+class IronConstants
 {
-    for (int i : indexes)
-        if (! (at (i) > 0.0f))
+public:
+    constexpr explicit IronConstants (const std::array<float, ironConstants::count>& table) noexcept : c (table) {}
+
+    // Per-block gains of the amount a: drive = a c1 + c0 + 1, makeup = 1 / ((a c1 + c0) c2 + 1),
+    // mix = a c4 + c3.
+    constexpr float driveOffset() const noexcept { return c[0]; }    // c0
+    constexpr float drivePerAmount() const noexcept { return c[1]; } // c1
+    constexpr float makeupFactor() const noexcept { return c[2]; }   // c2
+    constexpr float mixOffset() const noexcept { return c[3]; }      // c3
+    constexpr float mixPerAmount() const noexcept { return c[4]; }   // c4
+
+    // The nonlinearity and its feedback loop.
+    constexpr float bias() const noexcept { return c[5]; }           // c5: added to the tanh input
+    constexpr float tanhGain() const noexcept { return c[6]; }       // c6
+    constexpr float feedbackGain() const noexcept { return c[7]; }   // c7
+    constexpr float feedbackMemory() const noexcept { return c[8]; } // c8: one-pole per sample at R
+
+    // The emphasis shelves around the nonlinearity.
+    constexpr float emphasisGainDb() const noexcept { return c[9]; }           // c9
+    constexpr float airEmphasisFrequency() const noexcept { return c[10]; }    // c10: high shelf
+    constexpr float emphasisQ() const noexcept { return c[11]; }               // c11
+    constexpr float bodyEmphasisFrequency() const noexcept { return c[12]; }   // c12: low shelf
+
+    // The host-rate output shelves.
+    constexpr float outputLowShelfFrequency() const noexcept { return c[13]; }          // c13
+    constexpr float outputLowShelfQ() const noexcept { return c[14]; }                  // c14
+    constexpr float outputLowShelfGainDb() const noexcept { return c[15]; }             // c15
+    constexpr float outputHighShelfFrequencyCeiling() const noexcept { return c[16]; }  // c16
+    constexpr float outputHighShelfFrequencyPerRate() const noexcept { return c[17]; }  // c17
+    constexpr float outputHighShelfQ() const noexcept { return c[18]; }                 // c18
+    constexpr float outputHighShelfGainDb() const noexcept { return c[19]; }            // c19
+
+private:
+    const std::array<float, ironConstants::count>& c;
+};
+
+namespace ironConstants
+{
+inline constexpr IronConstants plain { plainValues };
+
+constexpr bool allPositive (std::initializer_list<float> values) noexcept
+{
+    for (float v : values)
+        if (! (v > 0.0f))
             return false;
     return true;
 }
@@ -59,19 +113,30 @@ constexpr bool allPositive (std::initializer_list<int> indexes) noexcept
 // positive (and never zero) for every amount in 0..1.
 constexpr bool makeupDivisorPositive() noexcept
 {
-    return (at (0) * at (2) + 1.0f > 0.0f) && ((at (1) + at (0)) * at (2) + 1.0f > 0.0f);
+    return (plain.driveOffset() * plain.makeupFactor() + 1.0f > 0.0f)
+           && ((plain.drivePerAmount() + plain.driveOffset()) * plain.makeupFactor() + 1.0f > 0.0f);
 }
 } // namespace ironConstants
 
-static_assert (ironConstants::allPositive ({ 10, 12, 13, 16, 17 }), "every Iron frequency must be positive");
-static_assert (ironConstants::at (17) < 0.5f, "the output high shelf must sit below the host Nyquist frequency");
-static_assert (ironConstants::allPositive ({ 11, 14, 18 }), "every Iron Q must be positive");
-static_assert (ironConstants::at (6) > 0.0f, "the tanh gain divides the nonlinearity and its antiderivative");
-static_assert (ironConstants::at (8) >= 0.0f && ironConstants::at (8) < 1.0f, "the feedback memory must be a stable one-pole");
+static_assert (ironConstants::allPositive ({ ironConstants::plain.airEmphasisFrequency(), ironConstants::plain.bodyEmphasisFrequency(),
+                                             ironConstants::plain.outputLowShelfFrequency(),
+                                             ironConstants::plain.outputHighShelfFrequencyCeiling(),
+                                             ironConstants::plain.outputHighShelfFrequencyPerRate() }),
+               "every Iron frequency must be positive");
+static_assert (ironConstants::plain.outputHighShelfFrequencyPerRate() < 0.5f,
+               "the output high shelf must sit below the host Nyquist frequency");
+static_assert (ironConstants::allPositive ({ ironConstants::plain.emphasisQ(), ironConstants::plain.outputLowShelfQ(),
+                                             ironConstants::plain.outputHighShelfQ() }),
+               "every Iron Q must be positive");
+static_assert (ironConstants::plain.tanhGain() > 0.0f, "the tanh gain divides the nonlinearity and its antiderivative");
+static_assert (ironConstants::plain.feedbackMemory() >= 0.0f && ironConstants::plain.feedbackMemory() < 1.0f,
+               "the feedback memory must be a stable one-pole");
 // The loop's linear gain is c7 times the tanh slope at the bias point, and that slope is at most 1.
-static_assert (ironConstants::at (7) > -1.0f && ironConstants::at (7) < 1.0f, "the feedback loop must stay below unity gain");
+static_assert (ironConstants::plain.feedbackGain() > -1.0f && ironConstants::plain.feedbackGain() < 1.0f,
+               "the feedback loop must stay below unity gain");
 static_assert (ironConstants::makeupDivisorPositive(), "the makeup must never divide by zero for any amount in 0..1");
-static_assert (ironConstants::at (3) == 0.0f, "at amount 0 the kernel must not be mixed in (no colour)");
-static_assert (ironConstants::at (3) + ironConstants::at (4) <= 1.0f && ironConstants::at (4) >= 0.0f,
+static_assert (ironConstants::plain.mixOffset() == 0.0f, "at amount 0 the kernel must not be mixed in (no colour)");
+static_assert (ironConstants::plain.mixOffset() + ironConstants::plain.mixPerAmount() <= 1.0f
+                   && ironConstants::plain.mixPerAmount() >= 0.0f,
                "the mix must stay within 0..1");
-static_assert (ironConstants::at (0) + 1.0f > 0.0f, "the drive must stay positive");
+static_assert (ironConstants::plain.driveOffset() + 1.0f > 0.0f, "the drive must stay positive");

@@ -84,9 +84,82 @@ inline constexpr std::array<float, count> plainValues {
 
 inline constexpr auto maskedValues = maskConstants (plainValues, maskSelectors::satinEngine);
 
-// Indexes of the values that the compile-time checks below and the kernel refer to by role.
-inline constexpr int airBranchFilters = 16;
-inline constexpr int bodyBranchFilters = 43;
+// Where each value sits in the table, by meaning (kN in the comments). A polynomial in the amount
+// has one entry per term: the constant, then per amount, per amount squared and per amount cubed.
+enum Index : int
+{
+    rmsAtHalfGain = 0,                        // k0
+    dynamicGainExponent = 1,                  // k1
+
+    airOutputScaleDb = 2,                     // k2
+    airOutputScaleDbPerAmount = 3,            // k3
+    airHighPassFrequency = 4,                 // k4
+    airHighPassQ = 5,                         // k5
+    airHighPassQPerAmountCubed = 6,           // k6
+    airShelfFrequency = 7,                    // k7
+    airShelfQ = 8,                            // k8
+    airShelfGainDb = 9,                       // k9
+    airShelfGainDbPerAmount = 10,             // k10
+    airShelfGainDbPerAmountSquared = 11,      // k11
+    airDynamicBranchWeight = 12,              // k12
+    airDynamicBranchWeightPerAmount = 13,     // k13
+    airDynamicLowPassFrequency = 14,          // k14
+    airDynamicLowPassQ = 15,                  // k15
+                                              // k16 to k22: airBranchFilters
+    airDifferenceWeightDb = 23,               // k23
+    airDifferenceWeightDbPerAmount = 24,      // k24
+    airDifferenceWeightDbPerAmountSquared = 25, // k25
+    airDifferenceWeightDbPerAmountCubed = 26, // k26
+    airCubicWeightDb = 27,                    // k27
+    airCubicWeightDbPerAmount = 28,           // k28
+    airCubicWeightDbPerAmountSquared = 29,    // k29
+
+    bodyOutputScaleDb = 30,                   // k30
+    bodyHighPassFrequency = 31,               // k31
+    bodyHighPassQ = 32,                       // k32
+    bodyLowPassFrequency = 33,                // k33
+    bodyLowPassQ = 34,                        // k34
+    bodyWeightPerAmount = 35,                 // k35
+    bodyWeightPerAmountSquared = 36,          // k36
+    bodyWeightPerAmountCubed = 37,            // k37
+    bodyDynamicLowPassFrequency = 38,         // k38
+    bodyDynamicLowPassQ = 39,                 // k39
+    bodyDynamicBranchWeight = 40,             // k40
+    bodyDynamicBranchWeightPerAmount = 41,    // k41
+    bodyDynamicBranchWeightPerAmountSquared = 42, // k42
+                                              // k43 to k49: bodyBranchFilters
+    bodyDifferenceWeightDb = 50,              // k50
+    bodyDifferenceWeightDbPerAmount = 51,     // k51
+    bodyDifferenceWeightDbPerAmountSquared = 52, // k52
+    bodyDifferenceWeightDbPerAmountCubed = 53, // k53
+    bodyCubicWeightDb = 54,                   // k54
+    bodyCubicWeightDbPerAmount = 55,          // k55
+    bodyCubicWeightDbPerAmountSquared = 56,   // k56
+};
+
+// The values of the harmonic branches' filters: seven for each mode, from its first one, in the
+// order of BranchFilter.
+inline constexpr int airBranchFilters = 16;  // k16 to k22
+inline constexpr int bodyBranchFilters = 43; // k43 to k49
+
+enum BranchFilter : int
+{
+    firstFollowerFrequency = 0,
+    productLowPassFrequency = 1,
+    productLowPassQ = 2,
+    secondFollowerFrequency = 3,
+    cubicLowPassFrequency = 4,      // the cubic branch's Butterworth low-pass
+    cubicNormalisationExponent = 5,
+    cubicNormalisationFloor = 6,    // used squared
+    branchFilterCount = 7
+};
+
+static_assert (airBranchFilters + branchFilterCount == airDifferenceWeightDb
+                   && bodyBranchFilters + branchFilterCount == bodyDifferenceWeightDb
+                   && bodyCubicWeightDbPerAmountSquared + 1 == count,
+               "the indexes must follow the table");
+
+constexpr float at (int index) noexcept { return plainValues[static_cast<std::size_t> (index)]; }
 
 constexpr float dbPolynomial (float c0, float c1, float c2, float c3, float a) noexcept
 {
@@ -97,15 +170,13 @@ constexpr float dbPolynomial (float c0, float c1, float c2, float c3, float a) n
 // colour grows steadily with the amount.
 constexpr bool risesWithAmount (int first, int terms) noexcept
 {
-    const auto& k = plainValues;
-    const auto at = [&] (float a)
+    const auto value = [&] (float a)
     {
-        const float c3 = terms > 3 ? k[static_cast<std::size_t> (first + 3)] : 0.0f;
-        return dbPolynomial (k[static_cast<std::size_t> (first)], k[static_cast<std::size_t> (first + 1)],
-                             k[static_cast<std::size_t> (first + 2)], c3, a);
+        const float c3 = terms > 3 ? at (first + 3) : 0.0f;
+        return dbPolynomial (at (first), at (first + 1), at (first + 2), c3, a);
     };
     for (int i = 0; i < 100; ++i)
-        if (at (static_cast<float> (i + 1) / 100.0f) < at (static_cast<float> (i) / 100.0f))
+        if (value (static_cast<float> (i + 1) / 100.0f) < value (static_cast<float> (i) / 100.0f))
             return false;
     return true;
 }
@@ -113,23 +184,35 @@ constexpr bool risesWithAmount (int first, int terms) noexcept
 constexpr bool allPositive (std::initializer_list<int> indexes) noexcept
 {
     for (int i : indexes)
-        if (! (plainValues[static_cast<std::size_t> (i)] > 0.0f))
+        if (! (at (i) > 0.0f))
             return false;
     return true;
 }
-} // namespace satinCoefficients
 
-static_assert (satinCoefficients::plainValues[0] > 0.0f, "k0 is the divisor of the dynamic gain's level (and its log)");
-static_assert (satinCoefficients::allPositive ({ 22, 49 }), "the cubic normalisation floors must be non-zero");
-static_assert (satinCoefficients::allPositive ({ 4, 7, 14, 16, 17, 19, 20, 31, 33, 38, 43, 44, 46, 47 }),
+// The four frequencies among a mode's branch-filter values are positive.
+constexpr bool branchFrequenciesPositive (int first) noexcept
+{
+    return allPositive ({ first + firstFollowerFrequency, first + productLowPassFrequency, first + secondFollowerFrequency,
+                          first + cubicLowPassFrequency });
+}
+
+static_assert (at (rmsAtHalfGain) > 0.0f, "k0 is the divisor of the dynamic gain's level (and its log)");
+static_assert (allPositive ({ airBranchFilters + cubicNormalisationFloor, bodyBranchFilters + cubicNormalisationFloor }),
+               "the cubic normalisation floors must be non-zero");
+static_assert (allPositive ({ airHighPassFrequency, airShelfFrequency, airDynamicLowPassFrequency, bodyHighPassFrequency,
+                              bodyLowPassFrequency, bodyDynamicLowPassFrequency })
+                   && branchFrequenciesPositive (airBranchFilters) && branchFrequenciesPositive (bodyBranchFilters),
                "every Satin frequency must be positive");
-static_assert (satinCoefficients::allPositive ({ 5, 8, 15, 18, 32, 34, 39, 45 }), "every Satin Q must be positive");
-static_assert (satinCoefficients::plainValues[5] + satinCoefficients::plainValues[6] > 0.0f,
-               "the Air high-pass Q stays positive at full amount");
-static_assert (satinCoefficients::allPositive ({ 21, 48 }), "the cubic normalisation must divide by the level");
-static_assert (satinCoefficients::risesWithAmount (23, 4) && satinCoefficients::risesWithAmount (27, 3)
-                   && satinCoefficients::risesWithAmount (50, 4) && satinCoefficients::risesWithAmount (54, 3),
+static_assert (allPositive ({ airHighPassQ, airShelfQ, airDynamicLowPassQ, airBranchFilters + productLowPassQ, bodyHighPassQ,
+                              bodyLowPassQ, bodyDynamicLowPassQ, bodyBranchFilters + productLowPassQ }),
+               "every Satin Q must be positive");
+static_assert (at (airHighPassQ) + at (airHighPassQPerAmountCubed) > 0.0f, "the Air high-pass Q stays positive at full amount");
+static_assert (allPositive ({ airBranchFilters + cubicNormalisationExponent, bodyBranchFilters + cubicNormalisationExponent }),
+               "the cubic normalisation must divide by the level");
+static_assert (risesWithAmount (airDifferenceWeightDb, 4) && risesWithAmount (airCubicWeightDb, 3)
+                   && risesWithAmount (bodyDifferenceWeightDb, 4) && risesWithAmount (bodyCubicWeightDb, 3),
                "the harmonic weights must grow with the amount");
-static_assert (satinCoefficients::plainValues[12] == 0.0f && satinCoefficients::plainValues[40] == 0.0f
-                   && satinCoefficients::plainValues[2] == 0.0f && satinCoefficients::plainValues[9] == 0.0f,
+static_assert (at (airDynamicBranchWeight) == 0.0f && at (bodyDynamicBranchWeight) == 0.0f && at (airOutputScaleDb) == 0.0f
+                   && at (airShelfGainDb) == 0.0f,
                "at amount 0 Satin must leave the level and the tone alone");
+} // namespace satinCoefficients

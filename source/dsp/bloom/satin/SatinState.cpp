@@ -13,6 +13,10 @@ namespace
 constexpr double twoPi = 2.0 * std::numbers::pi;
 constexpr int dynamicGainInterval = 8;
 
+// The difference branch's leak corner as an angular frequency, 2 pi 5 Hz (rad/s).
+constexpr double differentiatorLeakOmega = 31.41592653589793;
+static_assert (differentiatorLeakOmega == twoPi * 5.0);
+
 double dbToGain (double db) noexcept { return std::pow (10.0, db / 20.0); }
 
 double clampFrequency (double frequency, double rate) noexcept
@@ -94,7 +98,7 @@ void SatinState::setRate (double newRate) noexcept
     designedMode = -1;
     envelopeCoefficient = 1.0 - std::exp (-1.0 / (0.1 * rate)); // 100 ms mean-square follower
     peakDecay = std::exp (-1.0 / (0.5 * rate));                  // 500 ms peak decay
-    differentiatorLeak = std::exp (-31.41592653589793 / rate);   // leak at 5 Hz
+    differentiatorLeak = std::exp (-differentiatorLeakOmega / rate);
     clear();
 }
 
@@ -119,6 +123,7 @@ void SatinState::updateDesign (int modeCode, double amount) noexcept
 
 void SatinState::design (int modeCode, double a) noexcept
 {
+    using enum satinCoefficients::Index;
     const int previousMode = designedMode;
     designedMode = modeCode;
     designedAmount = a;
@@ -126,44 +131,58 @@ void SatinState::design (int modeCode, double a) noexcept
 
     if (modeCode == airMode)
     {
-        outputScale = dbToGain (coefficient (2) + a * coefficient (3));
-        airDynamicWeight = a * coefficient (13) + coefficient (12);
-        designed.highPass = makeHighPass (coefficient (4), a * a * a * coefficient (6) + coefficient (5), rate);
-        designed.shelf = makeHighShelf (coefficient (7), coefficient (8),
-                                        dbToGain (coefficient (9) + a * coefficient (10) + a * a * coefficient (11)), rate);
+        outputScale = dbToGain (coefficient (airOutputScaleDb) + a * coefficient (airOutputScaleDbPerAmount));
+        airDynamicWeight = a * coefficient (airDynamicBranchWeightPerAmount) + coefficient (airDynamicBranchWeight);
+        designed.highPass = makeHighPass (coefficient (airHighPassFrequency),
+                                          a * a * a * coefficient (airHighPassQPerAmountCubed) + coefficient (airHighPassQ), rate);
+        designed.shelf = makeHighShelf (coefficient (airShelfFrequency), coefficient (airShelfQ),
+                                        dbToGain (coefficient (airShelfGainDb) + a * coefficient (airShelfGainDbPerAmount)
+                                                  + a * a * coefficient (airShelfGainDbPerAmountSquared)),
+                                        rate);
         if (modeChanged)
         {
-            designed.lowPass1 = makeLowPass (coefficient (14), coefficient (15), rate);
+            designed.lowPass1 = makeLowPass (coefficient (airDynamicLowPassFrequency), coefficient (airDynamicLowPassQ), rate);
             designBranchFilters (satinCoefficients::airBranchFilters);
         }
-        differenceWeight = dbToGain (coefficient (23) + a * coefficient (24) + a * a * coefficient (25) + a * a * a * coefficient (26));
-        cubicWeight = dbToGain (coefficient (27) + a * coefficient (28) + a * a * coefficient (29));
+        differenceWeight = dbToGain (coefficient (airDifferenceWeightDb) + a * coefficient (airDifferenceWeightDbPerAmount)
+                                     + a * a * coefficient (airDifferenceWeightDbPerAmountSquared)
+                                     + a * a * a * coefficient (airDifferenceWeightDbPerAmountCubed));
+        cubicWeight = dbToGain (coefficient (airCubicWeightDb) + a * coefficient (airCubicWeightDbPerAmount)
+                                + a * a * coefficient (airCubicWeightDbPerAmountSquared));
     }
     else if (modeCode == bodyMode)
     {
-        outputScale = dbToGain (coefficient (30));
-        bodyWeight = a * coefficient (35) + a * a * coefficient (36) + a * a * a * coefficient (37);
-        bodyDynamicWeight = a * coefficient (41) + coefficient (40) + a * a * coefficient (42);
+        outputScale = dbToGain (coefficient (bodyOutputScaleDb));
+        bodyWeight = a * coefficient (bodyWeightPerAmount) + a * a * coefficient (bodyWeightPerAmountSquared)
+                     + a * a * a * coefficient (bodyWeightPerAmountCubed);
+        bodyDynamicWeight = a * coefficient (bodyDynamicBranchWeightPerAmount) + coefficient (bodyDynamicBranchWeight)
+                            + a * a * coefficient (bodyDynamicBranchWeightPerAmountSquared);
         if (modeChanged)
         {
-            designed.highPass = makeHighPass (coefficient (31), coefficient (32), rate);
-            designed.lowPass1 = makeLowPass (coefficient (33), coefficient (34), rate);
-            designed.lowPass2 = makeLowPass (coefficient (38), coefficient (39), rate);
+            designed.highPass = makeHighPass (coefficient (bodyHighPassFrequency), coefficient (bodyHighPassQ), rate);
+            designed.lowPass1 = makeLowPass (coefficient (bodyLowPassFrequency), coefficient (bodyLowPassQ), rate);
+            designed.lowPass2 = makeLowPass (coefficient (bodyDynamicLowPassFrequency), coefficient (bodyDynamicLowPassQ), rate);
             designBranchFilters (satinCoefficients::bodyBranchFilters);
         }
-        differenceWeight = dbToGain (coefficient (50) + a * coefficient (51) + a * a * coefficient (52) + a * a * a * coefficient (53));
-        cubicWeight = dbToGain (coefficient (54) + a * coefficient (55) + a * a * coefficient (56));
+        differenceWeight = dbToGain (coefficient (bodyDifferenceWeightDb) + a * coefficient (bodyDifferenceWeightDbPerAmount)
+                                     + a * a * coefficient (bodyDifferenceWeightDbPerAmountSquared)
+                                     + a * a * a * coefficient (bodyDifferenceWeightDbPerAmountCubed));
+        cubicWeight = dbToGain (coefficient (bodyCubicWeightDb) + a * coefficient (bodyCubicWeightDbPerAmount)
+                                + a * a * coefficient (bodyCubicWeightDbPerAmountSquared));
     }
 }
 
 void SatinState::designBranchFilters (int first) noexcept
 {
-    follower1 = 1.0 - std::exp (-twoPi * coefficient (first) / rate);
-    follower2 = 1.0 - std::exp (-twoPi * coefficient (first + 3) / rate);
-    designed.productLowPass = makeLowPassAt (std::min (coefficient (first + 1), 0.49 * rate), coefficient (first + 2), rate);
-    designed.butterworthLowPass = makeLowPassAt (std::min (coefficient (first + 4), 0.49 * rate), std::numbers::sqrt2 / 2.0, rate);
-    cubicExponent = coefficient (first + 5);
-    cubicFloor = coefficient (first + 6) * coefficient (first + 6);
+    using enum satinCoefficients::BranchFilter;
+    follower1 = 1.0 - std::exp (-twoPi * coefficient (first + firstFollowerFrequency) / rate);
+    follower2 = 1.0 - std::exp (-twoPi * coefficient (first + secondFollowerFrequency) / rate);
+    designed.productLowPass = makeLowPassAt (std::min (coefficient (first + productLowPassFrequency), 0.49 * rate),
+                                             coefficient (first + productLowPassQ), rate);
+    designed.butterworthLowPass = makeLowPassAt (std::min (coefficient (first + cubicLowPassFrequency), 0.49 * rate),
+                                                 std::numbers::sqrt2 / 2.0, rate);
+    cubicExponent = coefficient (first + cubicNormalisationExponent);
+    cubicFloor = coefficient (first + cubicNormalisationFloor) * coefficient (first + cubicNormalisationFloor);
 }
 
 void SatinState::process (const juce::dsp::AudioBlock<float>& block) noexcept
@@ -197,8 +216,8 @@ void SatinState::run (float* const* samples, int n, int m, float channelShare) n
     using V = typename L::V;
     auto& r = running;
 
-    const V logHalfGainLevel (std::log (coefficient (0)));
-    const V slopeExponent (coefficient (1));
+    const V logHalfGainLevel (std::log (coefficient (satinCoefficients::rmsAtHalfGain)));
+    const V slopeExponent (coefficient (satinCoefficients::dynamicGainExponent));
     const V dynamicWeight (Air ? airDynamicWeight : bodyDynamicWeight);
     const V envelopeCoef (envelopeCoefficient), decay (peakDecay), leak (differentiatorLeak);
     const V followerCoef1 (follower1), followerCoef2 (follower2), floor (cubicFloor), exponent (cubicExponent);
