@@ -32,7 +32,9 @@ public:
 
     explicit BlockBench (double sampleRate = hostRate, int numSamples = blockSize, int numChannels = stereo,
                          double rmsDb = ProgrammeSignal::defaultRmsDb)
-        : rate (sampleRate), signal (sampleRate, rmsDb), buffer (numChannels, numSamples)
+        : rate (sampleRate),
+          signal (sampleRate, rmsDb),
+          buffer (numChannels, numSamples)
     {
         signal.fill (buffer);
     }

@@ -11,8 +11,8 @@ constexpr int iron = 0, satin = 1;
 
 struct BloomRoute
 {
-    int engine;     // 0 Iron, 1 Satin
-    int mode;       // 0 Off, 1 Air, 2 Body
+    int engine;      // 0 Iron, 1 Satin
+    int mode;        // 0 Off, 1 Air, 2 Body
     int factorIndex; // 0..3: 1x, 2x, 4x, 8x
     bool linearPhase;
 };
@@ -31,7 +31,8 @@ void runRoute (benchmark::State& state, BloomRoute route)
     bloom.setOversamplingFactor (route.factorIndex);
     bloom.setPhaseLinear (route.linearPhase);
 
-    auto processBlock = [&] (juce::AudioBuffer<float>&, juce::dsp::AudioBlock<float>& block) {
+    auto processBlock = [&] (juce::AudioBuffer<float>&, juce::dsp::AudioBlock<float>& block)
+    {
         bloom.setModeIndex (route.mode);
         bloom.setAmount (0.3f);
         bloom.setEngineChoice (route.engine);
@@ -57,7 +58,8 @@ void runSwitching (benchmark::State& state, int engine, int factorIndex, bool li
     bloom.prepare (bench.spec());
     bloom.setOversamplingFactor (factorIndex);
 
-    auto processBlock = [&] (juce::AudioBuffer<float>&, juce::dsp::AudioBlock<float>& block) {
+    auto processBlock = [&] (juce::AudioBuffer<float>&, juce::dsp::AudioBlock<float>& block)
+    {
         if (! bloom.isFading())
             mode = mode == airMode ? bodyMode : airMode;
         bloom.setModeIndex (mode);
@@ -77,7 +79,8 @@ std::string routeName (const BloomRoute& route)
     static const char* const modes[] { "off", "air", "body" };
     const auto factor = std::to_string (1 << route.factorIndex) + "x";
     std::string name = "Stage/Bloom/";
-    name += route.mode == offMode ? std::string (modes[0]) : std::string (engines[route.engine]) + "_" + modes[route.mode];
+    name += route.mode == offMode ? std::string (modes[0])
+                                  : std::string (engines[route.engine]) + "_" + modes[route.mode];
     name += "/" + factor;
     if (route.factorIndex > 0)
         name += route.linearPhase ? "_linear" : "_minimum";
@@ -86,11 +89,14 @@ std::string routeName (const BloomRoute& route)
 
 void registerRoute (const BloomRoute& route)
 {
-    benchmark::RegisterBenchmark (routeName (route).c_str(), [route] (benchmark::State& state) { runRoute (state, route); })
-        ->Unit (benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark (routeName (route).c_str(),
+                                  [route] (benchmark::State& state) {
+        runRoute (state, route);
+    })->Unit (benchmark::kMicrosecond);
 }
 
-[[maybe_unused]] const bool registered = [] {
+[[maybe_unused]] const bool registered = []
+{
     // At 1x there is no oversampler, so the phase makes no difference.
     for (int factorIndex = 0; factorIndex <= 3; ++factorIndex)
         for (bool linearPhase : { false, true })
@@ -104,11 +110,13 @@ void registerRoute (const BloomRoute& route)
         }
 
     benchmark::RegisterBenchmark ("Stage/Bloom/switching_iron_air_body/2x_minimum",
-                                  [] (benchmark::State& state) { runSwitching (state, iron, 1, false); })
-        ->Unit (benchmark::kMicrosecond);
+                                  [] (benchmark::State& state) {
+        runSwitching (state, iron, 1, false);
+    })->Unit (benchmark::kMicrosecond);
     benchmark::RegisterBenchmark ("Stage/Bloom/switching_iron_air_body/8x_linear",
-                                  [] (benchmark::State& state) { runSwitching (state, iron, 3, true); })
-        ->Unit (benchmark::kMicrosecond);
+                                  [] (benchmark::State& state) {
+        runSwitching (state, iron, 3, true);
+    })->Unit (benchmark::kMicrosecond);
     return true;
 }();
 } // namespace

@@ -16,7 +16,8 @@ void runBypass (benchmark::State& state, int mode)
     bypass.prepare (bench.numChannels(), latency, bench.numSamples(), bench.sampleRate(), latency);
     int block = 0;
 
-    auto processBlock = [&] (juce::AudioBuffer<float>& buffer, juce::dsp::AudioBlock<float>&) {
+    auto processBlock = [&] (juce::AudioBuffer<float>& buffer, juce::dsp::AudioBlock<float>&)
+    {
         const bool on = mode == 1 || (mode == 2 && (++block / 2) % 2 == 0);
         bypass.captureDry (buffer, buffer.getNumSamples());
         bypass.process (buffer, buffer.getNumSamples(), on);
@@ -27,9 +28,18 @@ void runBypass (benchmark::State& state, int mode)
 }
 } // namespace
 
-static void BM_BypassOff (benchmark::State& state) { runBypass (state, 0); }
-static void BM_BypassOn (benchmark::State& state) { runBypass (state, 1); }
-static void BM_BypassFading (benchmark::State& state) { runBypass (state, 2); }
+static void BM_BypassOff (benchmark::State& state)
+{
+    runBypass (state, 0);
+}
+static void BM_BypassOn (benchmark::State& state)
+{
+    runBypass (state, 1);
+}
+static void BM_BypassFading (benchmark::State& state)
+{
+    runBypass (state, 2);
+}
 
 BENCHMARK (BM_BypassOff)->Name ("Stage/BypassCrossfade/off")->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_BypassOn)->Name ("Stage/BypassCrossfade/on")->Unit (benchmark::kMicrosecond);

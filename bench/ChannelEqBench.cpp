@@ -1,7 +1,7 @@
 #include "BlockBench.h"
 
-#include "dsp/eq/ChannelEq.h"
 #include "dsp/ChannelVariation.h"
+#include "dsp/eq/ChannelEq.h"
 
 namespace
 {
@@ -35,7 +35,8 @@ void runEq (benchmark::State& state, double sampleRate, EqLoad load)
     auto settings = activeBands();
     int block = 0;
 
-    auto processBlock = [&] (juce::AudioBuffer<float>&, juce::dsp::AudioBlock<float>& audio) {
+    auto processBlock = [&] (juce::AudioBuffer<float>&, juce::dsp::AudioBlock<float>& audio)
+    {
         if (load == EqLoad::gliding)
             settings.lfGain = (++block % 2 == 0) ? 4.0f : -2.0f;
         eq.setVariation (variation);
@@ -49,11 +50,26 @@ void runEq (benchmark::State& state, double sampleRate, EqLoad load)
 }
 } // namespace
 
-static void BM_EqSteady48k (benchmark::State& state) { runEq (state, 48000.0, EqLoad::steady); }
-static void BM_EqGliding48k (benchmark::State& state) { runEq (state, 48000.0, EqLoad::gliding); }
-static void BM_EqSteady44k (benchmark::State& state) { runEq (state, 44100.0, EqLoad::steady); }
-static void BM_EqGliding44k (benchmark::State& state) { runEq (state, 44100.0, EqLoad::gliding); }
-static void BM_EqOff (benchmark::State& state) { runEq (state, 48000.0, EqLoad::off); }
+static void BM_EqSteady48k (benchmark::State& state)
+{
+    runEq (state, 48000.0, EqLoad::steady);
+}
+static void BM_EqGliding48k (benchmark::State& state)
+{
+    runEq (state, 48000.0, EqLoad::gliding);
+}
+static void BM_EqSteady44k (benchmark::State& state)
+{
+    runEq (state, 44100.0, EqLoad::steady);
+}
+static void BM_EqGliding44k (benchmark::State& state)
+{
+    runEq (state, 44100.0, EqLoad::gliding);
+}
+static void BM_EqOff (benchmark::State& state)
+{
+    runEq (state, 48000.0, EqLoad::off);
+}
 
 BENCHMARK (BM_EqSteady48k)->Name ("Stage/ChannelEq/steady/48k")->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_EqGliding48k)->Name ("Stage/ChannelEq/gliding/48k")->Unit (benchmark::kMicrosecond);

@@ -14,7 +14,8 @@ void runChannelLevel (benchmark::State& state, bool ramping)
     level.setOffset (0.13f);
     bool toggle = false;
 
-    auto processBlock = [&] (juce::AudioBuffer<float>&, juce::dsp::AudioBlock<float>& block) {
+    auto processBlock = [&] (juce::AudioBuffer<float>&, juce::dsp::AudioBlock<float>& block)
+    {
         if (ramping)
             toggle = ! toggle;
         level.setOffset (toggle ? -0.17f : 0.13f);
@@ -26,8 +27,14 @@ void runChannelLevel (benchmark::State& state, bool ramping)
 }
 } // namespace
 
-static void BM_ChannelLevelSteady (benchmark::State& state) { runChannelLevel (state, false); }
-static void BM_ChannelLevelRamping (benchmark::State& state) { runChannelLevel (state, true); }
+static void BM_ChannelLevelSteady (benchmark::State& state)
+{
+    runChannelLevel (state, false);
+}
+static void BM_ChannelLevelRamping (benchmark::State& state)
+{
+    runChannelLevel (state, true);
+}
 
 BENCHMARK (BM_ChannelLevelSteady)->Name ("Stage/ChannelLevel/steady")->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ChannelLevelRamping)->Name ("Stage/ChannelLevel/ramping")->Unit (benchmark::kMicrosecond);

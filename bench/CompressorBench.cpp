@@ -1,7 +1,7 @@
 #include "BlockBench.h"
 
-#include "dsp/compressor/ChannelCompressor.h"
 #include "dsp/ChannelVariation.h"
+#include "dsp/compressor/ChannelCompressor.h"
 #include "dsp/compressor/CompressorLookAhead.h"
 
 namespace
@@ -13,7 +13,7 @@ struct CompressorCase
     bool peakDetector;
     bool link;
     bool feedback;
-    int lookAheadChoice; // 0 off, 1 5 ms, 2 10 ms, 3 20 ms
+    int lookAheadChoice;           // 0 off, 1 5 ms, 2 10 ms, 3 20 ms
     bool automaticRelease = false; // else a manual 200 ms release
 };
 
@@ -52,7 +52,8 @@ void runCompressor (benchmark::State& state, const CompressorCase& c)
     settings.feedback = c.feedback;
     settings.link = c.link;
 
-    auto processBlock = [&] (juce::AudioBuffer<float>& buffer, juce::dsp::AudioBlock<float>& block) {
+    auto processBlock = [&] (juce::AudioBuffer<float>& buffer, juce::dsp::AudioBlock<float>& block)
+    {
         compressor.setVariation (variation.thresholdOffsetDb, variation.timeScale);
         compressor.setParameters (settings);
         processCompressorStage (compressor, lookAhead, c.compOn, buffer.getNumChannels(), buffer.getNumSamples(),
@@ -64,11 +65,13 @@ void runCompressor (benchmark::State& state, const CompressorCase& c)
     state.counters["gr_dB"] = compressor.grMeter;
 }
 
-[[maybe_unused]] const bool registered = [] {
+[[maybe_unused]] const bool registered = []
+{
     for (const auto& c : cases)
         benchmark::RegisterBenchmark ((std::string ("Stage/Compressor/") + c.name).c_str(),
-                                      [&c] (benchmark::State& state) { runCompressor (state, c); })
-            ->Unit (benchmark::kMicrosecond);
+                                      [&c] (benchmark::State& state) {
+            runCompressor (state, c);
+        })->Unit (benchmark::kMicrosecond);
     return true;
 }();
 } // namespace

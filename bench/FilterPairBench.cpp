@@ -12,16 +12,27 @@ void runFilterPair (benchmark::State& state, float hpfHz, float lpfHz)
     FilterPair filters;
     filters.prepare (bench.spec());
 
-    bench.run (state, [&] (juce::AudioBuffer<float>&, juce::dsp::AudioBlock<float>& block) {
+    bench.run (state,
+               [&] (juce::AudioBuffer<float>&, juce::dsp::AudioBlock<float>& block)
+               {
         filters.setCutoffs (hpfHz, lpfHz);
         filters.process (block);
     });
 }
 } // namespace
 
-static void BM_FilterPairBoth (benchmark::State& state) { runFilterPair (state, 80.0f, 12000.0f); }
-static void BM_FilterPairHighPass (benchmark::State& state) { runFilterPair (state, 80.0f, 20000.0f); }
-static void BM_FilterPairOff (benchmark::State& state) { runFilterPair (state, 20.0f, 20000.0f); }
+static void BM_FilterPairBoth (benchmark::State& state)
+{
+    runFilterPair (state, 80.0f, 12000.0f);
+}
+static void BM_FilterPairHighPass (benchmark::State& state)
+{
+    runFilterPair (state, 80.0f, 20000.0f);
+}
+static void BM_FilterPairOff (benchmark::State& state)
+{
+    runFilterPair (state, 20.0f, 20000.0f);
+}
 
 BENCHMARK (BM_FilterPairBoth)->Name ("Stage/FilterPair/hpf80_lpf12k")->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_FilterPairHighPass)->Name ("Stage/FilterPair/hpf80_only")->Unit (benchmark::kMicrosecond);

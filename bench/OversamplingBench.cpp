@@ -6,9 +6,9 @@
 #include "dsp/bloom/oversampling/BiquadCascade.h"
 #include "dsp/bloom/oversampling/CascadePass.h"
 #include "dsp/bloom/oversampling/EllipticLowPassTables.h"
-#include "dsp/lanes/FractionalDelay.h"
 #include "dsp/bloom/oversampling/LinearPhaseOversampler.h"
 #include "dsp/bloom/oversampling/OversamplingLatency.h"
+#include "dsp/lanes/FractionalDelay.h"
 
 namespace
 {
@@ -20,8 +20,9 @@ namespace
 void runMinimumPhase (benchmark::State& state, int factorIndex)
 {
     BlockBench bench;
-    juce::dsp::Oversampling<float> oversampler (static_cast<size_t> (bench.numChannels()), static_cast<size_t> (factorIndex),
-                                               juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
+    juce::dsp::Oversampling<float> oversampler (static_cast<size_t> (bench.numChannels()),
+                                                static_cast<size_t> (factorIndex),
+                                                juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
     oversampler.initProcessing (static_cast<size_t> (bench.numSamples()));
 
     std::array<BiquadCascade, 2> preCascades, postCascades;
@@ -34,7 +35,9 @@ void runMinimumPhase (benchmark::State& state, int factorIndex)
         alignment[static_cast<size_t> (channel)].setDelay (alignmentFigures.addedDelay);
     }
 
-    bench.run (state, [&] (juce::AudioBuffer<float>&, juce::dsp::AudioBlock<float>& block) {
+    bench.run (state,
+               [&] (juce::AudioBuffer<float>&, juce::dsp::AudioBlock<float>& block)
+               {
         auto up = oversampler.processSamplesUp (block);
         applyCascadePass (up, preCascades, {});
         applyCascadePass (up, postCascades, alignment);
@@ -49,22 +52,27 @@ void runLinearPhase (benchmark::State& state, int factorIndex)
     LinearPhaseOversampler oversampler;
     oversampler.prepare (bench.numChannels(), factorIndex, bench.numSamples());
 
-    bench.run (state, [&] (juce::AudioBuffer<float>&, juce::dsp::AudioBlock<float>& block) {
+    bench.run (state,
+               [&] (juce::AudioBuffer<float>&, juce::dsp::AudioBlock<float>& block)
+               {
         oversampler.processSamplesUp (block);
         oversampler.processSamplesDown (block);
     });
 }
 
-[[maybe_unused]] const bool registered = [] {
+[[maybe_unused]] const bool registered = []
+{
     for (int factorIndex = 1; factorIndex <= 3; ++factorIndex)
     {
         const auto factor = std::to_string (1 << factorIndex) + "x";
         benchmark::RegisterBenchmark (("Stage/Oversampling/minimum_phase_" + factor).c_str(),
-                                      [factorIndex] (benchmark::State& state) { runMinimumPhase (state, factorIndex); })
-            ->Unit (benchmark::kMicrosecond);
+                                      [factorIndex] (benchmark::State& state) {
+            runMinimumPhase (state, factorIndex);
+        })->Unit (benchmark::kMicrosecond);
         benchmark::RegisterBenchmark (("Stage/Oversampling/linear_phase_" + factor).c_str(),
-                                      [factorIndex] (benchmark::State& state) { runLinearPhase (state, factorIndex); })
-            ->Unit (benchmark::kMicrosecond);
+                                      [factorIndex] (benchmark::State& state) {
+            runLinearPhase (state, factorIndex);
+        })->Unit (benchmark::kMicrosecond);
     }
     return true;
 }();

@@ -13,7 +13,8 @@ void runSatin (benchmark::State& state, int modeCode)
     satin.prepare (bench.numSamples());
     satin.setRate (bench.sampleRate());
 
-    auto processBlock = [&] (juce::AudioBuffer<float>&, juce::dsp::AudioBlock<float>& block) {
+    auto processBlock = [&] (juce::AudioBuffer<float>&, juce::dsp::AudioBlock<float>& block)
+    {
         satin.updateDesign (modeCode, 0.3);
         satin.process (block);
     };
@@ -23,8 +24,14 @@ void runSatin (benchmark::State& state, int modeCode)
 }
 } // namespace
 
-static void BM_SatinAir (benchmark::State& state) { runSatin (state, SatinState::airMode); }
-static void BM_SatinBody (benchmark::State& state) { runSatin (state, SatinState::bodyMode); }
+static void BM_SatinAir (benchmark::State& state)
+{
+    runSatin (state, SatinState::airMode);
+}
+static void BM_SatinBody (benchmark::State& state)
+{
+    runSatin (state, SatinState::bodyMode);
+}
 
 BENCHMARK (BM_SatinAir)->Name ("Stage/SatinKernel/air_1x")->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_SatinBody)->Name ("Stage/SatinKernel/body_1x")->Unit (benchmark::kMicrosecond);

@@ -18,27 +18,30 @@ const ParameterValues defaultSettings {};
 // EQ, compressor and Bloom off: what is left is trims, filters off, meters, width and the
 // bypass path.
 const ParameterValues idleSettings {
-    { id::eqOn, 0.0f }, { id::compOn, 0.0f }, { id::bloomMode, 0.0f }, { id::osRealtime, 0.0f },
+    { id::eqOn, 0.0f },
+    { id::compOn, 0.0f },
+    { id::bloomMode, 0.0f },
+    { id::osRealtime, 0.0f },
 };
 
 // A typical mix: HPF 80 Hz, three EQ bands at +-3..6 dB, RMS compression at -18 dB, Bloom Air
 // 30 % at 2x minimum phase.
 const ParameterValues typicalSettings {
-    { id::hpfFreq, 80.0f },    { id::eqOn, 1.0f },          { id::lfGain, 3.0f },        { id::mfFreq, 2500.0f },
-    { id::mfGain, -4.0f },     { id::hfGain, 5.0f },        { id::compOn, 1.0f },        { id::compThresh, -18.0f },
-    { id::compDetect, 0.0f },  { id::bloomMode, 1.0f },     { id::bloomAmount, 30.0f },  { id::osRealtime, 1.0f },
+    { id::hpfFreq, 80.0f },   { id::eqOn, 1.0f },      { id::lfGain, 3.0f },       { id::mfFreq, 2500.0f },
+    { id::mfGain, -4.0f },    { id::hfGain, 5.0f },    { id::compOn, 1.0f },       { id::compThresh, -18.0f },
+    { id::compDetect, 0.0f }, { id::bloomMode, 1.0f }, { id::bloomAmount, 30.0f }, { id::osRealtime, 1.0f },
     { id::osPhase, 0.0f },
 };
 
 // Everything on: both filters, all bands boosted or cut, the compressor with side-chain filter,
 // link, automatic release and 20 ms look-ahead, Bloom Air at 8x linear phase, width and mono maker.
 const ParameterValues heaviestSettings {
-    { id::inputGain, 2.0f },     { id::hpfFreq, 80.0f },       { id::lpfFreq, 12000.0f },    { id::eqOn, 1.0f },
-    { id::lfGain, 6.0f },        { id::lfFreqHi, 1.0f },       { id::mfFreq, 3000.0f },      { id::mfGain, -6.0f },
-    { id::hfGain, 6.0f },        { id::hfFreqHi, 1.0f },       { id::compOn, 1.0f },         { id::compThresh, -24.0f },
-    { id::compRelease, 560.0f }, { id::compMakeup, 4.0f },     { id::compScHpf, 100.0f },    { id::compLink, 1.0f },
-    { id::compLookAhead, 3.0f }, { id::bloomMode, 1.0f },      { id::bloomAmount, 60.0f },   { id::osRealtime, 3.0f },
-    { id::osPhase, 1.0f },       { id::stWidth, 150.0f },      { id::monoMakerHz, 120.0f },  { id::outputGain, -2.0f },
+    { id::inputGain, 2.0f },     { id::hpfFreq, 80.0f },   { id::lpfFreq, 12000.0f },   { id::eqOn, 1.0f },
+    { id::lfGain, 6.0f },        { id::lfFreqHi, 1.0f },   { id::mfFreq, 3000.0f },     { id::mfGain, -6.0f },
+    { id::hfGain, 6.0f },        { id::hfFreqHi, 1.0f },   { id::compOn, 1.0f },        { id::compThresh, -24.0f },
+    { id::compRelease, 560.0f }, { id::compMakeup, 4.0f }, { id::compScHpf, 100.0f },   { id::compLink, 1.0f },
+    { id::compLookAhead, 3.0f }, { id::bloomMode, 1.0f },  { id::bloomAmount, 60.0f },  { id::osRealtime, 3.0f },
+    { id::osPhase, 1.0f },       { id::stWidth, 150.0f },  { id::monoMakerHz, 120.0f }, { id::outputGain, -2.0f },
 };
 
 void setParameter (MirovelChannelProcessor& processor, const char* parameterId, float value)
@@ -63,9 +66,8 @@ void runStrip (benchmark::State& state, const ParameterValues& settings, float b
     processor.prepareToPlay (bench.sampleRate(), bench.numSamples());
 
     juce::MidiBuffer midi;
-    auto processBlock = [&] (juce::AudioBuffer<float>& buffer, juce::dsp::AudioBlock<float>&) {
-        processor.processBlock (buffer, midi);
-    };
+    auto processBlock = [&] (juce::AudioBuffer<float>& buffer, juce::dsp::AudioBlock<float>&)
+    { processor.processBlock (buffer, midi); };
 
     bench.settle (processBlock, 1.0);
     bench.run (state, processBlock);
@@ -92,11 +94,13 @@ const StripCase cases[] {
     { "typical_iron/192k", typicalSettings, 0.0f, 192000.0 },
 };
 
-[[maybe_unused]] const bool registered = [] {
+[[maybe_unused]] const bool registered = []
+{
     for (const auto& c : cases)
         benchmark::RegisterBenchmark ((std::string ("Strip/") + c.name).c_str(),
-                                      [&c] (benchmark::State& state) { runStrip (state, c.settings, c.bloomEngine, c.sampleRate); })
-            ->Unit (benchmark::kMicrosecond);
+                                      [&c] (benchmark::State& state) {
+            runStrip (state, c.settings, c.bloomEngine, c.sampleRate);
+        })->Unit (benchmark::kMicrosecond);
     return true;
 }();
 } // namespace

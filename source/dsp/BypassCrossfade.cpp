@@ -73,14 +73,18 @@ void BypassCrossfade::runSteady (juce::AudioBuffer<float>& buffer, int numSample
 {
     const auto delay = currentDelay;
 
-    writePos = forEachRingStretch (delayLine.getNumSamples(), writePos, delay, numSamples, [&] (int write, int read, int done, int length) {
+    writePos = forEachRingStretch (delayLine.getNumSamples(), writePos, delay, numSamples,
+                                   [&] (int write, int read, int done, int length)
+                                   {
         for (int channel = 0; channel < numChannels; ++channel)
         {
-            writeStretch (channel, write, length, channel < channels ? dryCopy.getReadPointer (channel, done) : nullptr);
+            writeStretch (channel, write, length,
+                          channel < channels ? dryCopy.getReadPointer (channel, done) : nullptr);
 
             if (dryOut && channel < channels)
             {
-                const auto* source = delay == 0 ? dryCopy.getReadPointer (channel, done) : delayLine.getReadPointer (channel, read);
+                const auto* source = delay == 0 ? dryCopy.getReadPointer (channel, done)
+                                                : delayLine.getReadPointer (channel, read);
                 std::copy_n (source, length, buffer.getWritePointer (channel, done));
             }
         }
@@ -97,7 +101,8 @@ void BypassCrossfade::writeStretch (int channel, int start, int length, const fl
         std::fill_n (destination, length, 0.0f);
 }
 
-void BypassCrossfade::runFading (juce::AudioBuffer<float>& buffer, int numSamples, int channels, float target, int delay) noexcept
+void BypassCrossfade::runFading (juce::AudioBuffer<float>& buffer, int numSamples, int channels, float target,
+                                 int delay) noexcept
 {
     const auto length = delayLine.getNumSamples();
 

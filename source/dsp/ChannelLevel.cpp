@@ -27,7 +27,8 @@ void ChannelLevel::process (const juce::dsp::AudioBlock<float>& block) noexcept
         const auto g = gain.getTargetValue();
         if (g != 1.0f)
             for (size_t channel = 0; channel < numChannels; ++channel)
-                juce::FloatVectorOperations::multiply (block.getChannelPointer (channel), g, static_cast<int> (numSamples));
+                juce::FloatVectorOperations::multiply (block.getChannelPointer (channel), g,
+                                                       static_cast<int> (numSamples));
         return;
     }
 

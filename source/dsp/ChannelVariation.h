@@ -12,9 +12,9 @@ struct ChannelVariation
 {
     std::array<float, 4> freqScale { 1.0f, 1.0f, 1.0f, 1.0f }; // EQ frequency multipliers: 0 LF, 1 MF, 3 HF
     std::array<float, 4> gainScale { 1.0f, 1.0f, 1.0f, 1.0f }; // EQ gain multipliers: 0 LF, 1 MF, 3 HF
-    float thresholdOffsetDb = 0.0f;                             // added to the compressor threshold
-    float timeScale = 1.0f;                                     // compressor release times
-    float levelOffsetDb = 0.0f;                                 // level offset of the channel
+    float thresholdOffsetDb = 0.0f;                            // added to the compressor threshold
+    float timeScale = 1.0f;                                    // compressor release times
+    float levelOffsetDb = 0.0f;                                // level offset of the channel
 };
 
 // The largest deviation of each kind of value from its neutral value.

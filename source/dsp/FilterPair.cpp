@@ -109,7 +109,8 @@ void FilterPair::applyCutoffs (float hpfFreq, float lpfFreq) noexcept
 }
 
 // StateVariableTPTFilter::update(), term for term, at the rate the filters were prepared with.
-FilterPair::Coefficients FilterPair::coefficientsOf (const juce::dsp::StateVariableTPTFilter<float>& filter) const noexcept
+FilterPair::Coefficients
+FilterPair::coefficientsOf (const juce::dsp::StateVariableTPTFilter<float>& filter) const noexcept
 {
     Coefficients c;
     c.g = static_cast<float> (std::tan (juce::MathConstants<double>::pi * filter.getCutoffFrequency() / sampleRate));
@@ -155,7 +156,8 @@ void FilterPair::process (const juce::dsp::AudioBlock<float>& block) noexcept
 // Two channels at a time, both filters in one pass when both are on: each channel and filter is
 // its own recursion, so the four run side by side instead of one after the other.
 template <bool HighPass, bool LowPass>
-void FilterPair::runChannels (const juce::dsp::AudioBlock<float>& block, size_t numChannels, bool& highPassFinite, bool& lowPassFinite) noexcept
+void FilterPair::runChannels (const juce::dsp::AudioBlock<float>& block, size_t numChannels, bool& highPassFinite,
+                              bool& lowPassFinite) noexcept
 {
     const SvfStep high { hpfCoefficients.g, hpfCoefficients.h, hpfCoefficients.r2 };
     const SvfStep low { lpfCoefficients.g, lpfCoefficients.h, lpfCoefficients.r2 };
@@ -166,9 +168,11 @@ void FilterPair::runChannels (const juce::dsp::AudioBlock<float>& block, size_t 
         const bool pair = first + 1 < numChannels;
         float* a = block.getChannelPointer (first);
         float* b = block.getChannelPointer (pair ? first + 1 : first);
-        float ha1 = hpfStates.s1[first], ha2 = hpfStates.s2[first], la1 = lpfStates.s1[first], la2 = lpfStates.s2[first];
+        float ha1 = hpfStates.s1[first], ha2 = hpfStates.s2[first], la1 = lpfStates.s1[first],
+              la2 = lpfStates.s2[first];
         const size_t second = pair ? first + 1 : first;
-        float hb1 = hpfStates.s1[second], hb2 = hpfStates.s2[second], lb1 = lpfStates.s1[second], lb2 = lpfStates.s2[second];
+        float hb1 = hpfStates.s1[second], hb2 = hpfStates.s2[second], lb1 = lpfStates.s1[second],
+              lb2 = lpfStates.s2[second];
         float lastHighA = 0.0f, lastHighB = 0.0f, unused = 0.0f;
 
         for (size_t i = 0; i < numSamples; ++i)

@@ -61,7 +61,8 @@ private:
     void applyCutoffs (float hpfFreq, float lpfFreq) noexcept;
     Coefficients coefficientsOf (const juce::dsp::StateVariableTPTFilter<float>& filter) const noexcept;
     template <bool HighPass, bool LowPass>
-    void runChannels (const juce::dsp::AudioBlock<float>& block, size_t numChannels, bool& highPassFinite, bool& lowPassFinite) noexcept;
+    void runChannels (const juce::dsp::AudioBlock<float>& block, size_t numChannels, bool& highPassFinite,
+                      bool& lowPassFinite) noexcept;
 
     double sampleRate = 0.0;
     size_t preparedChannels = 0;

@@ -74,7 +74,8 @@ void MeterPeakWindow::publish (MeterState& meters, const BlockPeaks& block, int 
     meters.outPeakPair.store (held.outputLeft, held.outputRight);
 
     // One writer: a load and a store count without a read-modify-write.
-    const auto countOver = [] (std::atomic<std::uint32_t>& counter, float peak) {
+    const auto countOver = [] (std::atomic<std::uint32_t>& counter, float peak)
+    {
         if (peak >= fullScale)
             counter.store (counter.load (std::memory_order_relaxed) + 1u, std::memory_order_relaxed);
     };

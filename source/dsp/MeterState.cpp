@@ -61,13 +61,13 @@ void MeterState::pushBlockToRing (Ring& ring, std::atomic<int>& writeIndex, cons
     writeIndex.store ((start + std::max (0, count)) & ringMask, std::memory_order_relaxed);
 }
 
-void MeterState::readRecent (const Ring& ring, const std::atomic<int>& writeIndex,
-                             float* destination, int count) noexcept
+void MeterState::readRecent (const Ring& ring, const std::atomic<int>& writeIndex, float* destination,
+                             int count) noexcept
 {
     count = std::clamp (count, 0, ringSize);
     const auto write = writeIndex.load (std::memory_order_relaxed) & ringMask;
 
     for (int i = 0; i < count; ++i)
-        destination[i] = ring[static_cast<size_t> ((write + ringSize - count + i) & ringMask)]
-                             .load (std::memory_order_relaxed);
+        destination[i] = ring[static_cast<size_t> ((write + ringSize - count + i) & ringMask)].load (
+            std::memory_order_relaxed);
 }

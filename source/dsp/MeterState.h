@@ -20,8 +20,7 @@ public:
 
 private:
     std::atomic<std::uint64_t> bits { 0 };
-    static_assert (std::atomic<std::uint64_t>::is_always_lock_free,
-                   "LevelPair must be a lock-free 8-byte unit");
+    static_assert (std::atomic<std::uint64_t>::is_always_lock_free, "LevelPair must be a lock-free 8-byte unit");
 };
 
 // The record through which the audio thread hands levels, gain reduction and recent samples to
@@ -73,8 +72,8 @@ struct MeterState
     static void pushBlockToRing (Ring& ring, std::atomic<int>& writeIndex, const float* values, int count) noexcept;
 
     // Copies the `count` entries that precede the write index, oldest first (count <= ringSize).
-    static void readRecent (const Ring& ring, const std::atomic<int>& writeIndex,
-                            float* destination, int count) noexcept;
+    static void readRecent (const Ring& ring, const std::atomic<int>& writeIndex, float* destination,
+                            int count) noexcept;
 
     static_assert (std::atomic<float>::is_always_lock_free);
     static_assert (std::atomic<double>::is_always_lock_free);

@@ -22,8 +22,8 @@ void StereoWidth::setParameters (float widthPercent, float monoMakerHz) noexcept
 void StereoWidth::updateCoefficient() noexcept
 {
     if (sampleRate > 0.0)
-        monoCoef = static_cast<float> (std::exp (static_cast<double> (std::clamp (monoFreq, 20.0f, 2000.0f))
-                                                 * -2.0 * std::numbers::pi / sampleRate));
+        monoCoef = static_cast<float> (std::exp (static_cast<double> (std::clamp (monoFreq, 20.0f, 2000.0f)) * -2.0
+                                                 * std::numbers::pi / sampleRate));
 }
 
 void StereoWidth::process (float* left, float* right, int numSamples) noexcept

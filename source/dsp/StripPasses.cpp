@@ -67,7 +67,9 @@ ChannelLevels conditionInput (float* const* channels, float* const* dry, int num
         float* right = channels[1];
         float* dryLeft = dry[0];
         float* dryRight = dry[1];
-        forEachGain (trim, numSamples, [&] (int i, float trimGain) {
+        forEachGain (trim, numSamples,
+                     [&] (int i, float trimGain)
+                     {
             const float g = trimGain * polarity;
             const float l = finiteOrZero (left[i]);
             const float r = finiteOrZero (right[i]);
@@ -83,7 +85,9 @@ ChannelLevels conditionInput (float* const* channels, float* const* dry, int num
     {
         float* samples = channels[0];
         float* drySamples = dry[0];
-        forEachGain (trim, numSamples, [&] (int i, float trimGain) {
+        forEachGain (trim, numSamples,
+                     [&] (int i, float trimGain)
+                     {
             const float g = trimGain * polarity;
             const float x = finiteOrZero (samples[i]);
             drySamples[i] = x;
@@ -107,7 +111,9 @@ ChannelLevels finishOutput (float* const* channels, int numChannels, int numSamp
         const auto widthStep = width.stepForBlock();
         float state = width.monoState;
 
-        forEachGain (trim, numSamples, [&] (int i, float g) {
+        forEachGain (trim, numSamples,
+                     [&] (int i, float g)
+                     {
             float l = left[i];
             float r = right[i];
             widthStep.apply (l, r, state);
@@ -117,7 +123,8 @@ ChannelLevels finishOutput (float* const* channels, int numChannels, int numSamp
             right[i] = r;
             sums[0].add (l);
             sums[1].add (r);
-            ring[static_cast<size_t> ((ringWrite + i) & MeterState::ringMask)].store (monoSum (l, r), std::memory_order_relaxed);
+            ring[static_cast<size_t> ((ringWrite + i) & MeterState::ringMask)].store (monoSum (l, r),
+                                                                                      std::memory_order_relaxed);
         });
 
         width.keepState (state);
@@ -125,7 +132,9 @@ ChannelLevels finishOutput (float* const* channels, int numChannels, int numSamp
     else if (numChannels == 1)
     {
         float* samples = channels[0];
-        forEachGain (trim, numSamples, [&] (int i, float g) {
+        forEachGain (trim, numSamples,
+                     [&] (int i, float g)
+                     {
             const float x = finiteOrZero (samples[i] * g);
             samples[i] = x;
             sums[0].add (x);

@@ -78,8 +78,8 @@ ChannelPage::ChannelPage (juce::AudioProcessorValueTreeState& treeToUse, std::sh
 
     setStepsAndDetents();
 
-    linkToggle = std::make_unique<SectionToggle> (tree, ParamIds::compLink, ConsolePalette::accent, "LINK", false,
-                                                  true, false);
+    linkToggle = std::make_unique<SectionToggle> (tree, ParamIds::compLink, ConsolePalette::accent, "LINK", false, true,
+                                                  false);
     addAndMakeVisible (*linkToggle);
     linkToggle->setVisible (false);
 
@@ -139,16 +139,16 @@ void ChannelPage::buildControls()
     vuMeter = std::make_unique<AnalogVU>();
     addAndMakeVisible (*vuMeter);
 
-    vuSourceSelector = std::make_unique<PushSelector> (tree, ParamIds::vuSource, juce::StringArray { "IN", "OUT", "GR" },
-                                                       accent, 10.0f, juce::Array<juce::Colour>());
+    vuSourceSelector = std::make_unique<PushSelector> (
+        tree, ParamIds::vuSource, juce::StringArray { "IN", "OUT", "GR" }, accent, 10.0f, juce::Array<juce::Colour>());
     addAndMakeVisible (*vuSourceSelector);
 
     bloomAmount = createLabeledKnob (ParamIds::bloomAmount, "AMOUNT", sage);
 
     const auto& modeColours = bloomModeColours;
-    bloomSelector = std::make_unique<PushSelector> (tree, ParamIds::bloomMode, juce::StringArray { "OFF", "AIR", "BODY" },
-                                                    accent, 10.0f,
-                                                    juce::Array<juce::Colour> (modeColours.data(), (int)modeColours.size()));
+    bloomSelector = std::make_unique<PushSelector> (
+        tree, ParamIds::bloomMode, juce::StringArray { "OFF", "AIR", "BODY" }, accent, 10.0f,
+        juce::Array<juce::Colour> (modeColours.data(), (int) modeColours.size()));
     addAndMakeVisible (*bloomSelector);
 
     stWidth = createLabeledKnob (ParamIds::stWidth, "WIDTH", sage);
@@ -158,28 +158,18 @@ void ChannelPage::buildControls()
 void ChannelPage::setStepsAndDetents()
 {
     const std::pair<LabeledKnob*, int> stepKinds[] = {
-        { inputGain.get(), 1 },
-        { outputGain.get(), 1 },
-        { hpfFreq.get(), 4 },
-        { lpfFreq.get(), 4 },
-        { lfGain.get(), 1 },
-        { hfGain.get(), 1 },
-        { mfGain.get(), 1 },
-        { mfFreq.get(), 4 },
-        { compThresh.get(), 1 },
-        { compRelease.get(), 2 },
-        { compMakeup.get(), 1 },
-        { compScHpf.get(), 4 },
-        { bloomAmount.get(), 3 },
-        { stWidth.get(), 3 },
-        { monoMakerHz.get(), 4 },
+        { inputGain.get(), 1 },   { outputGain.get(), 1 },  { hpfFreq.get(), 4 },     { lpfFreq.get(), 4 },
+        { lfGain.get(), 1 },      { hfGain.get(), 1 },      { mfGain.get(), 1 },      { mfFreq.get(), 4 },
+        { compThresh.get(), 1 },  { compRelease.get(), 2 }, { compMakeup.get(), 1 },  { compScHpf.get(), 4 },
+        { bloomAmount.get(), 3 }, { stWidth.get(), 3 },     { monoMakerHz.get(), 4 },
     };
 
     for (const auto& [knob, kind] : stepKinds)
         knob->slider.setFineStepKind (kind, {}, {});
 
     // Fine steps cross each OFF, AUTO or -inf zone in one step.
-    const auto setDetent = [] (LabeledKnob& knob, double value, bool zoneAbove) {
+    const auto setDetent = [] (LabeledKnob& knob, double value, bool zoneAbove)
+    {
         knob.slider.hasDetent = true;
         knob.slider.detentAbove = zoneAbove;
         knob.slider.detentValue = value;
@@ -302,8 +292,8 @@ void ChannelPage::layOutDisplayRow()
 
     windowFrame = {};
 
-    for (auto* display : std::initializer_list<juce::Component*> { &eqCurve, &grHistoryDisplay, &inputMeter,
-                                                                   &outputMeter })
+    for (auto* display :
+         std::initializer_list<juce::Component*> { &eqCurve, &grHistoryDisplay, &inputMeter, &outputMeter })
     {
         const auto bounds = display->getBounds();
 
@@ -326,10 +316,11 @@ void ChannelPage::layOutSections()
     const auto s = sectionScale (c, vuW);
     const auto designWidth = [c, s] (float share) { return truncated (static_cast<float> (c) * share * s); };
 
-    const auto place = [&] (Section section, int width) {
+    const auto place = [&] (Section section, int width)
+    {
         width = std::min (width, a);
         a -= width;
-        sectionRects[(size_t)section] = { px + 40, sy, width, sh };
+        sectionRects[(size_t) section] = { px + 40, sy, width, sh };
         px += width;
     };
 
@@ -354,7 +345,7 @@ int ChannelPage::measureTitleWidth (const juce::Font& font, const juce::String& 
 
 int ChannelPage::sectionCentreX (Section section) const noexcept
 {
-    const auto& r = sectionRects[(size_t)section];
+    const auto& r = sectionRects[(size_t) section];
     return r.getX() + r.getWidth() / 2;
 }
 
@@ -381,7 +372,7 @@ void ChannelPage::layOutTitles()
             groupExtra = linkShown ? 164 : 108;
 
         const auto titleX = cx - (tw + groupExtra) / 2;
-        titleRects[(size_t)i] = { titleX, ty, tw, titleHeight };
+        titleRects[(size_t) i] = { titleX, ty, tw, titleHeight };
 
         switch (section)
         {
@@ -493,9 +484,9 @@ void ChannelPage::paintSectionFrames (juce::Graphics& g) const
 
     for (const auto& s : sectionRects)
     {
-        const auto w = (float)std::max (std::max (s.getWidth() - 6, 0) - 1, 0);
-        const auto h = (float)std::max (std::max (s.getHeight() - 6, 0) - 1, 0);
-        g.drawRoundedRectangle ((float)s.getX() + 3.5f, (float)s.getY() + 3.5f, w, h, 6.0f, 1.2f);
+        const auto w = (float) std::max (std::max (s.getWidth() - 6, 0) - 1, 0);
+        const auto h = (float) std::max (std::max (s.getHeight() - 6, 0) - 1, 0);
+        g.drawRoundedRectangle ((float) s.getX() + 3.5f, (float) s.getY() + 3.5f, w, h, 6.0f, 1.2f);
     }
 }
 
@@ -524,7 +515,8 @@ void ChannelPage::paintEmblem (juce::Graphics& g) const
     const auto area = emblemArea.toFloat();
     const auto radius = std::min (0.22f * area.getHeight(), 0.47f * area.getWidth());
     const auto centre = area.getCentre();
-    const auto pointAt = [centre] (float angle, float distance) { return centre + juce::Point<float> (std::cos (angle), std::sin (angle)) * distance; };
+    const auto pointAt = [centre] (float angle, float distance)
+    { return centre + juce::Point<float> (std::cos (angle), std::sin (angle)) * distance; };
 
     g.setColour (emblemInk);
 
@@ -533,7 +525,7 @@ void ChannelPage::paintEmblem (juce::Graphics& g) const
 
     for (int i = 0; i < numEmblemRays; ++i)
     {
-        const auto angle = (float)i * juce::MathConstants<float>::twoPi / (float)numEmblemRays;
+        const auto angle = (float) i * juce::MathConstants<float>::twoPi / (float) numEmblemRays;
         const auto lengthFactor = i % 3 == 0 ? 0.82f : (i % 3 == 1 ? 0.6f : 0.72f);
         g.drawLine (juce::Line<float> (pointAt (angle, 0.3f * radius), pointAt (angle, lengthFactor * radius)),
                     rayThickness);
@@ -547,18 +539,20 @@ void ChannelPage::paintEmblem (juce::Graphics& g) const
 
     for (int k = 0; k < n; ++k)
     {
-        const auto angle = (float)k * juce::MathConstants<float>::twoPi / (float)n - juce::MathConstants<float>::halfPi;
+        const auto angle = (float) k * juce::MathConstants<float>::twoPi / (float) n
+                           - juce::MathConstants<float>::halfPi;
         const auto p = pointAt (angle, 0.9f * radius);
 
         juce::Graphics::ScopedSaveState saved (g);
         g.addTransform (juce::AffineTransform::rotation (angle + juce::MathConstants<float>::halfPi, p.x, p.y));
-        g.drawText (juce::String::charToString (ring[k]), juce::Rectangle<float> (p.x - 10.0f, p.y - fh, 20.0f, 2.0f * fh),
-                    juce::Justification::centred, true);
+        g.drawText (juce::String::charToString (ring[k]),
+                    juce::Rectangle<float> (p.x - 10.0f, p.y - fh, 20.0f, 2.0f * fh), juce::Justification::centred,
+                    true);
     }
 }
 
-void ChannelPage::drawEtchedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float height,
-                                  juce::Colour colour)
+void ChannelPage::drawEtchedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                                  float height, juce::Colour colour)
 {
     g.setFont (makeFont (height, true));
     g.setColour (engravingShadow);
@@ -583,9 +577,9 @@ void ChannelPage::drawFallbackPanel (juce::Graphics& g, juce::Rectangle<int> are
 
     g.setColour (panelScrew);
 
-    for (const auto& centre : { juce::Point<float> (x + 15.0f, y + 16.0f), juce::Point<float> (x + 15.0f, y + h - 16.0f),
-                                juce::Point<float> (x + w - 15.0f, y + 16.0f),
-                                juce::Point<float> (x + w - 15.0f, y + h - 16.0f) })
+    for (const auto& centre :
+         { juce::Point<float> (x + 15.0f, y + 16.0f), juce::Point<float> (x + 15.0f, y + h - 16.0f),
+           juce::Point<float> (x + w - 15.0f, y + 16.0f), juce::Point<float> (x + w - 15.0f, y + h - 16.0f) })
         g.drawEllipse (juce::Rectangle<float> (10.0f, 10.0f).withCentre (centre), 1.2f);
 }
 

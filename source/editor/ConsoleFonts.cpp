@@ -37,7 +37,8 @@ bool hasSfntTableDirectory (const unsigned char* bytes, size_t size) noexcept
         return false;
 
     const auto version = readBigEndian32 (bytes);
-    const bool knownVersion = version == 0x00010000u || version == 0x4f54544fu /* OTTO */ || version == 0x74727565u /* true */;
+    const bool knownVersion = version == 0x00010000u
+                              || version == 0x4f54544fu /* OTTO */ || version == 0x74727565u /* true */;
     const auto numTables = (size_t) readBigEndian16 (bytes + 4);
 
     if (! knownVersion || numTables == 0 || headerSize + numTables * recordSize > size)

@@ -197,7 +197,8 @@ void ConsoleLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, 
     // The menu's colour is opaque, so JUCE makes its window opaque: nothing shows through the
     // corners outside the rounded shape, and on X11 they would keep whatever the window held
     // (white). The gradient therefore covers the whole window, corners included.
-    applyGradientFill (g, juce::ColourGradient (menuTopColour, 0.0f, 0.0f, menuBottomColour, 0.0f, (float) height, false));
+    applyGradientFill (g,
+                       juce::ColourGradient (menuTopColour, 0.0f, 0.0f, menuBottomColour, 0.0f, (float) height, false));
     g.fillRect (0, 0, width, height);
 
     g.setColour (menuOutlineColour);
@@ -260,20 +261,20 @@ void ConsoleLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int 
     }
 
     const auto thickness = std::max (0.18f * (float) (horizontal ? height : width), 3.0f);
-    const auto track = horizontal
-                           ? juce::Rectangle<float> ((float) x, (float) y + ((float) height - thickness) / 2.0f,
-                                                     (float) width, thickness)
-                           : juce::Rectangle<float> ((float) x + ((float) width - thickness) / 2.0f, (float) y,
-                                                     thickness, (float) height);
+    const auto track = horizontal ? juce::Rectangle<float> ((float) x, (float) y + ((float) height - thickness) / 2.0f,
+                                                            (float) width, thickness)
+                                  : juce::Rectangle<float> ((float) x + ((float) width - thickness) / 2.0f, (float) y,
+                                                            thickness, (float) height);
     const auto corner = thickness / 2.0f;
 
     g.setColour (ConsolePalette::outline);
     g.fillRoundedRectangle (track, corner);
 
-    const auto value = horizontal ? juce::Rectangle<float> (std::min (sliderPos, track.getX()), track.getY(),
-                                                            std::max (sliderPos - track.getX(), 0.0f), track.getHeight())
-                                  : juce::Rectangle<float> (track.getX(), sliderPos, track.getWidth(),
-                                                            std::max (track.getBottom() - sliderPos, 0.0f));
+    const auto value = horizontal
+                           ? juce::Rectangle<float> (std::min (sliderPos, track.getX()), track.getY(),
+                                                     std::max (sliderPos - track.getX(), 0.0f), track.getHeight())
+                           : juce::Rectangle<float> (track.getX(), sliderPos, track.getWidth(),
+                                                     std::max (track.getBottom() - sliderPos, 0.0f));
     g.setColour (ConsolePalette::accent);
     g.fillRoundedRectangle (value, corner);
 
@@ -324,7 +325,10 @@ FilmstripStrip* ConsoleLookAndFeel::chooseStrip (const juce::Slider& slider) noe
     const auto usable = [] (const FilmstripStrip& holder) { return holder.strip.isValid() && holder.frameHeight > 0; };
     const auto name = slider.getProperties().getWithDefault ("filmstrip", "main").toString();
 
-    auto* named = name == "gain" ? &gainStrip : name == "freq" ? &freqStrip : name == "other" ? &otherStrip : &mainStrip;
+    auto* named = name == "gain"    ? &gainStrip
+                  : name == "freq"  ? &freqStrip
+                  : name == "other" ? &otherStrip
+                                    : &mainStrip;
 
     if (usable (*named))
         return named;
@@ -429,7 +433,8 @@ void ConsoleLookAndFeel::drawVectorKnob (juce::Graphics& g, juce::Rectangle<floa
 
     const auto pointerWidth = std::max (0.07f * radius, 2.0f);
     juce::Path pointer;
-    pointer.addRoundedRectangle (-pointerWidth / 2.0f, -bodyRadius, pointerWidth, 0.45f * bodyRadius, pointerWidth / 2.0f);
+    pointer.addRoundedRectangle (-pointerWidth / 2.0f, -bodyRadius, pointerWidth, 0.45f * bodyRadius,
+                                 pointerWidth / 2.0f);
     g.setColour (ConsolePalette::text);
     g.fillPath (pointer, juce::AffineTransform::rotation (angle).translated (centre.x, centre.y));
 }

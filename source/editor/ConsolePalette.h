@@ -8,7 +8,7 @@
 // place here rather than by its ARGB word.
 namespace ConsolePalette
 {
-inline const juce::Colour shadow { 0xff08090b };  // knob drop shadow
+inline const juce::Colour shadow { 0xff08090b }; // knob drop shadow
 inline const juce::Colour white { 0xffffffff };
 inline const juce::Colour black { 0xff000000 };
 inline const juce::Colour surface { 0xff181a1f }; // header, buttons, combo boxes, lists, meters
@@ -18,9 +18,9 @@ inline const juce::Colour slate { 0xff5b7e9c };   // "freq" knobs
 inline const juce::Colour outline { 0xff2a2d34 }; // outlines, slider tracks, rules
 inline const juce::Colour textDim { 0xff80858e }; // secondary text, ticks, scale texts
 inline const juce::Colour amber { 0xffe0a23c };
-inline const juce::Colour bronze { 0xffb98a4e };  // "gain" knobs
-inline const juce::Colour sage { 0xff5fa07a };    // "other" knobs
-inline const juce::Colour accent { 0xff4fae78 };  // the green accent
+inline const juce::Colour bronze { 0xffb98a4e }; // "gain" knobs
+inline const juce::Colour sage { 0xff5fa07a };   // "other" knobs
+inline const juce::Colour accent { 0xff4fae78 }; // the green accent
 inline const juce::Colour blue { 0xff5a83b0 };
 inline const juce::Colour red { 0xffd9554a };
 

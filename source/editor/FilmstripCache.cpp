@@ -40,7 +40,7 @@ bool isDrawableArea (juce::Rectangle<float> area) noexcept
     const auto withinLimit = [] (float v) { return std::isfinite (v) && std::abs (v) < limit; };
 
     return withinLimit (area.getX()) && withinLimit (area.getY()) && withinLimit (area.getWidth())
-        && withinLimit (area.getHeight());
+           && withinLimit (area.getHeight());
 }
 } // namespace
 
@@ -87,8 +87,8 @@ void loadFilmstrip (FilmstripStrip& holder, const char* fileName)
     loadFilmstrip (holder, getCachedImage (juce::String::fromUTF8 (fileName)));
 }
 
-void drawFilmstripFrame (FilmstripStrip& holder, juce::Graphics& g, int frameIndex,
-                         juce::Rectangle<float> destination, float opacity)
+void drawFilmstripFrame (FilmstripStrip& holder, juce::Graphics& g, int frameIndex, juce::Rectangle<float> destination,
+                         float opacity)
 {
     if (! isDrawableArea (destination))
         return;
@@ -106,6 +106,6 @@ void drawFilmstripFrame (FilmstripStrip& holder, juce::Graphics& g, int frameInd
     const auto width = (int) std::ceil (destination.getWidth());
     const auto height = (int) std::ceil (destination.getHeight());
 
-    g.drawImageWithin (frame, left, top, width, height, juce::RectanglePlacement::stretchToFit | juce::RectanglePlacement::centred,
-                       false);
+    g.drawImageWithin (frame, left, top, width, height,
+                       juce::RectanglePlacement::stretchToFit | juce::RectanglePlacement::centred, false);
 }

@@ -51,5 +51,5 @@ void loadFilmstrip (FilmstripStrip& holder, const juce::Image& stripImage);
 // Draws frame `frameIndex` stretched into the integer area around `destination`, at the given
 // opacity (clamped to 0..1). The caller keeps the index within 0 .. frameCount - 1 and calls this
 // only for a valid strip with frameHeight > 0.
-void drawFilmstripFrame (FilmstripStrip& holder, juce::Graphics& g, int frameIndex,
-                         juce::Rectangle<float> destination, float opacity);
+void drawFilmstripFrame (FilmstripStrip& holder, juce::Graphics& g, int frameIndex, juce::Rectangle<float> destination,
+                         float opacity);

@@ -137,13 +137,15 @@ void MirovelChannelEditor::setCompact (bool shouldBeCompact)
 void MirovelChannelEditor::resized()
 {
     headerArea = { 0, 0, designWidth, headerHeight };
-    pageArea = { 0, headerHeight, designWidth, compactLayout ? compactHeight - headerHeight : fullHeight - headerHeight };
+    pageArea = { 0, headerHeight, designWidth,
+                 compactLayout ? compactHeight - headerHeight : fullHeight - headerHeight };
 
     toolbar.setBounds (toolbarX, 0, designWidth - toolbarX, headerHeight);
     page.setBounds (pageArea);
 
     // Both children keep their design-space bounds; one transform scales them into the window.
-    const auto scale = juce::AffineTransform::scale (static_cast<float> (getWidth()) / static_cast<float> (designWidth));
+    const auto scale = juce::AffineTransform::scale (static_cast<float> (getWidth())
+                                                     / static_cast<float> (designWidth));
     toolbar.setTransform (scale);
     page.setTransform (scale);
 
@@ -163,8 +165,8 @@ void MirovelChannelEditor::paint (juce::Graphics& g)
     const auto& background = compactLayout ? compactPanelImage : panelImage;
 
     if (background.isValid())
-        g.drawImage (background, juce::Rectangle<float> (0.0f, 0.0f, (float)designWidth,
-                                                         (float)(compactLayout ? compactHeight : fullHeight)));
+        g.drawImage (background, juce::Rectangle<float> (0.0f, 0.0f, (float) designWidth,
+                                                         (float) (compactLayout ? compactHeight : fullHeight)));
 
     g.setColour (ConsolePalette::surface);
     g.fillRect (headerArea);
@@ -235,8 +237,8 @@ void MirovelChannelEditor::updateMeters (bool stereo, bool linked)
 
     // An over between two ticks shows even when the peak this tick reads has already fallen.
     const auto right = stereo ? 1 : 0;
-    page.inputMeter.setOverCounts (meters.inOverBlocks[0].load(), meters.inOverBlocks[(size_t)right].load());
-    page.outputMeter.setOverCounts (meters.outOverBlocks[0].load(), meters.outOverBlocks[(size_t)right].load());
+    page.inputMeter.setOverCounts (meters.inOverBlocks[0].load(), meters.inOverBlocks[(size_t) right].load());
+    page.outputMeter.setOverCounts (meters.outOverBlocks[0].load(), meters.outOverBlocks[(size_t) right].load());
 }
 
 void MirovelChannelEditor::updateVu (bool stereo)
@@ -345,7 +347,7 @@ void MirovelChannelEditor::updateChannelLabel()
 
         if (stereo && channel > highest)
             if (auto* parameter = channelProcessor.apvts.getParameter (ParamIds::analogChannel))
-                parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float)highest));
+                parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) highest));
 
         toolbar.refreshChannelLabel();
     }

@@ -16,8 +16,7 @@ class MirovelChannelProcessor;
 // host cannot resize it. A 33 ms timer moves the meter state's readings into the page's meters
 // and VU and keeps the stereo-only controls, the AMOUNT caption and the channel label current.
 // Message thread only.
-class MirovelChannelEditor : public juce::AudioProcessorEditor,
-                             public juce::Timer
+class MirovelChannelEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
     static constexpr int designWidth = 1524;

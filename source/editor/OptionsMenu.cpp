@@ -51,7 +51,8 @@ juce::PopupMenu makeScaleMenu (int uiScale)
 // the menu says so above them.
 juce::PopupMenu makeLookAheadMenu (int selectedIndex, bool feedback)
 {
-    auto choices = makeChoiceMenu (ParamIds::compLookAhead, selectedIndex, { "Off (default)", "5 ms", "10 ms", "20 ms" });
+    auto choices = makeChoiceMenu (ParamIds::compLookAhead, selectedIndex,
+                                   { "Off (default)", "5 ms", "10 ms", "20 ms" });
 
     if (! feedback)
         return choices;
@@ -118,21 +119,21 @@ juce::PopupMenu build (const Settings& settings)
     menu.addItem (titleItemId, juce::String (JucePlugin_Name) + "  " + JucePlugin_VersionString, false, false);
     menu.addSeparator();
 
-    menu.addSubMenu ("VU calibration",
-                     makeChoiceMenu (ParamIds::vuCalibration, settings.vuCalibration,
-                                     { "0 VU = -18 dBFS", "0 VU = -20 dBFS", "0 VU = -14 dBFS" }));
+    menu.addSubMenu ("VU calibration", makeChoiceMenu (ParamIds::vuCalibration, settings.vuCalibration,
+                                                       { "0 VU = -18 dBFS", "0 VU = -20 dBFS", "0 VU = -14 dBFS" }));
     menu.addSubMenu ("UI scale", makeScaleMenu (settings.uiScale));
     menu.addSeparator();
 
-    menu.addSubMenu ("Comp detector", makeChoiceMenu (ParamIds::compDetect, settings.compDetect, { "RMS (default)", "Peak" }));
+    menu.addSubMenu ("Comp detector",
+                     makeChoiceMenu (ParamIds::compDetect, settings.compDetect, { "RMS (default)", "Peak" }));
     menu.addSubMenu ("Comp topology", makeChoiceMenu (ParamIds::compTopology, settings.compTopology,
                                                       { "Feed-Forward (default)", "Feedback" }));
     menu.addSubMenu ("Look-Ahead (detection)", makeLookAheadMenu (settings.compLookAhead, settings.compTopology == 1));
     menu.addSubMenu ("Bloom engine", makeChoiceMenu (ParamIds::bloomEngine, settings.bloomEngine, { "Iron", "Satin" }));
     menu.addSubMenu ("Oversampling (Realtime)",
                      makeChoiceMenu (ParamIds::osRealtime, settings.osRealtime, { "Off", "2x", "4x", "8x" }));
-    menu.addSubMenu ("Oversampling (Offline)",
-                     makeChoiceMenu (ParamIds::osOffline, settings.osOffline, { "Same as Realtime", "Off", "2x", "4x", "8x" }));
+    menu.addSubMenu ("Oversampling (Offline)", makeChoiceMenu (ParamIds::osOffline, settings.osOffline,
+                                                               { "Same as Realtime", "Off", "2x", "4x", "8x" }));
     menu.addSubMenu ("Oversampling phase", makeChoiceMenu (ParamIds::osPhase, settings.osPhase,
                                                            { "Phase: Minimum (default)", "Phase: Linear" }));
 

@@ -11,6 +11,6 @@ struct PresetEntry
     // field survives; factory: empty.
     juce::MemoryBlock content;
     bool isUser = false;
-    int factoryIndex = -1;  // position in buildFactoryPresets(); -1 for user entries
-    bool tooLarge = false;  // user: the file was longer than a preset may be and was not kept
+    int factoryIndex = -1; // position in buildFactoryPresets(); -1 for user entries
+    bool tooLarge = false; // user: the file was longer than a preset may be and was not kept
 };

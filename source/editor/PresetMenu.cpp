@@ -51,8 +51,8 @@ juce::PopupMenu build (const std::vector<PresetEntry>& presets, const juce::Stri
         addSubMenu (menu, category, presets, currentName, menuIdToIndex, lookAndFeel,
                     [&category] (const PresetEntry& entry) { return ! entry.isUser && entry.category == category; });
 
-    const auto hasUserEntries
-        = std::any_of (presets.begin(), presets.end(), [] (const PresetEntry& entry) { return entry.isUser; });
+    const auto hasUserEntries = std::any_of (presets.begin(), presets.end(),
+                                             [] (const PresetEntry& entry) { return entry.isUser; });
 
     if (hasUserEntries)
     {

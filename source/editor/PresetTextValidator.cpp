@@ -18,10 +18,7 @@ class BoundedBytes
 public:
     static constexpr int endOfText = -1;
 
-    BoundedBytes (const char* bytesToRead, std::uint64_t numBytes) noexcept
-        : bytes (bytesToRead), size (numBytes)
-    {
-    }
+    BoundedBytes (const char* bytesToRead, std::uint64_t numBytes) noexcept : bytes (bytesToRead), size (numBytes) {}
 
     int operator[] (std::uint64_t i) const noexcept
     {
@@ -64,8 +61,8 @@ constexpr int endOfText = BoundedBytes::endOfText;
 // ASCII only: any byte of 0x80 and above ends a name.
 bool isNameCharacter (int c) noexcept
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
-           || c == '_' || c == '.' || c == ':' || c == '-';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.'
+           || c == ':' || c == '-';
 }
 
 bool isWhiteSpace (int c) noexcept

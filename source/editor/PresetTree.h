@@ -7,9 +7,9 @@
 #include <array>
 
 // The parameters that belong to the session rather than to a sound: no preset changes them.
-inline constexpr std::array<const char*, 6> sessionParameterIds { ParamIds::osRealtime,    ParamIds::osOffline,
-                                                                  ParamIds::osPhase,       ParamIds::compLookAhead,
-                                                                  ParamIds::bypass,        ParamIds::analogChannel };
+inline constexpr std::array<const char*, 6> sessionParameterIds { ParamIds::osRealtime, ParamIds::osOffline,
+                                                                  ParamIds::osPhase,    ParamIds::compLookAhead,
+                                                                  ParamIds::bypass,     ParamIds::analogChannel };
 
 // True for the six IDs of sessionParameterIds.
 bool isSessionParameter (const juce::String& paramID);

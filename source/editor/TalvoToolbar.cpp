@@ -33,9 +33,11 @@ void setAllVisible (std::initializer_list<juce::Component*> components, bool vis
 }
 } // namespace
 
-TalvoToolbar::TalvoToolbar (juce::AudioProcessorValueTreeState& parametersToUse, MirovelChannelProcessor& processorToUse,
-                            std::shared_ptr<MeterState> meterStateToUse)
-    : parameters (parametersToUse), processor (processorToUse), meterState (std::move (meterStateToUse))
+TalvoToolbar::TalvoToolbar (juce::AudioProcessorValueTreeState& parametersToUse,
+                            MirovelChannelProcessor& processorToUse, std::shared_ptr<MeterState> meterStateToUse)
+    : parameters (parametersToUse),
+      processor (processorToUse),
+      meterState (std::move (meterStateToUse))
 {
     presetPrevButton.setButtonText ("<");
     presetPrevButton.onClick = [this] { applyPreviousPreset(); };
@@ -60,7 +62,8 @@ TalvoToolbar::TalvoToolbar (juce::AudioProcessorValueTreeState& parametersToUse,
     optionsButton.setTooltip ("Options");
     addAndMakeVisible (optionsButton);
 
-    advancedButton.onClick = [this] {
+    advancedButton.onClick = [this]
+    {
         if (onAdvancedToggle)
             onAdvancedToggle();
     };
@@ -106,9 +109,8 @@ TalvoToolbar::TalvoToolbar (juce::AudioProcessorValueTreeState& parametersToUse,
     addChildComponent (okButton);
     addChildComponent (cancelButton);
 
-    showSaveFailure = [] (const juce::String& message) {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Preset not saved", message);
-    };
+    showSaveFailure = [] (const juce::String& message)
+    { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Preset not saved", message); };
 
     rebuildPresetList();
 
@@ -134,8 +136,8 @@ TalvoToolbar::TalvoToolbar (juce::AudioProcessorValueTreeState& parametersToUse,
 
 TalvoToolbar::~TalvoToolbar() = default;
 
-void TalvoToolbar::addToolbarButton (juce::TextButton& button, const juce::String& text,
-                                     std::function<void()> onClick, bool isCompact)
+void TalvoToolbar::addToolbarButton (juce::TextButton& button, const juce::String& text, std::function<void()> onClick,
+                                     bool isCompact)
 {
     button.setButtonText (text);
     button.onClick = std::move (onClick);
@@ -251,20 +253,13 @@ void TalvoToolbar::resized()
 void TalvoToolbar::layOutRightGroup (juce::Rectangle<int>& area)
 {
     const Slot slots[] = {
-        { &optionsButton, 26, 2, 0 },
-        { nullptr, 4, 0, 0 },
-        { &advancedButton, 26, 2, 0 },
-        { nullptr, 12, 0, 0 },
-        { &resetButton, 58, 2, 7 },
-        { nullptr, 12, 0, 0 },
-        { &autoButton, 42, 2, 7 },
-        { nullptr, 4, 0, 0 },
-        { &randomButton, 42, 2, 7 },
-        { nullptr, 4, 0, 0 },
-        { &channelUpButton, 22, 1, 7 },
-        { &channelLabel, 54, 1, 0 },
-        { &channelDownButton, 22, 1, 7 },
-        { nullptr, 14, 0, 0 },
+        { &optionsButton, 26, 2, 0 },     { nullptr, 4, 0, 0 },
+        { &advancedButton, 26, 2, 0 },    { nullptr, 12, 0, 0 },
+        { &resetButton, 58, 2, 7 },       { nullptr, 12, 0, 0 },
+        { &autoButton, 42, 2, 7 },        { nullptr, 4, 0, 0 },
+        { &randomButton, 42, 2, 7 },      { nullptr, 4, 0, 0 },
+        { &channelUpButton, 22, 1, 7 },   { &channelLabel, 54, 1, 0 },
+        { &channelDownButton, 22, 1, 7 }, { nullptr, 14, 0, 0 },
     };
 
     for (const auto& slot : slots)
@@ -283,10 +278,7 @@ void TalvoToolbar::layOutPresetGroup (juce::Rectangle<int>& area)
     area.removeFromLeft (4);
 
     const Slot slots[] = {
-        { &presetNextButton, 22, 1, 0 },
-        { nullptr, 4, 0, 0 },
-        { &saveButton, 60, 2, 7 },
-        { nullptr, 4, 0, 0 },
+        { &presetNextButton, 22, 1, 0 }, { nullptr, 4, 0, 0 }, { &saveButton, 60, 2, 7 }, { nullptr, 4, 0, 0 },
         { &saveAsButton, 78, 2, 7 },
     };
 
@@ -306,10 +298,7 @@ void TalvoToolbar::layOutNamingGroup (juce::Rectangle<int>& area)
     area.removeFromLeft (4);
 
     const Slot slots[] = {
-        { &presetNextButton, 22, 1, 0 },
-        { nullptr, 4, 0, 0 },
-        { &okButton, 40, 2, 0 },
-        { nullptr, 4, 0, 0 },
+        { &presetNextButton, 22, 1, 0 }, { nullptr, 4, 0, 0 }, { &okButton, 40, 2, 0 }, { nullptr, 4, 0, 0 },
         { &cancelButton, 28, 2, 0 },
     };
 

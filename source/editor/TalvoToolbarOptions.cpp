@@ -21,10 +21,11 @@ void TalvoToolbar::showOptionsMenu()
 // toolbar and does nothing.
 std::function<void (int)> TalvoToolbar::makeOptionsMenuCallback (TalvoToolbar& toolbar)
 {
-    return [safeToolbar = juce::Component::SafePointer<TalvoToolbar> (&toolbar)] (int itemId) {
+    return [safeToolbar = juce::Component::SafePointer<TalvoToolbar> (&toolbar)] (int itemId)
+    {
         if (auto* target = safeToolbar.getComponent())
             target->handleOptionsMenuResult (itemId);
-    };
+        };
 }
 
 void TalvoToolbar::handleOptionsMenuResult (int itemId)

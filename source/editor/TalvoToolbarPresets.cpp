@@ -73,9 +73,9 @@ void TalvoToolbar::rebuildPresetList()
     if (! hadSelection)
         return;
 
-    const auto found = std::find_if (presets.begin(), presets.end(), [&] (const PresetEntry& entry) {
-        return entry.isUser == selectedIsUser && entry.name == selectedName;
-    });
+    const auto found = std::find_if (presets.begin(), presets.end(),
+                                     [&] (const PresetEntry& entry)
+                                     { return entry.isUser == selectedIsUser && entry.name == selectedName; });
 
     currentIndex = found == presets.end() ? -1 : static_cast<int> (found - presets.begin());
 }
@@ -96,10 +96,11 @@ void TalvoToolbar::showPresetMenu()
 
 std::function<void (int)> TalvoToolbar::makePresetMenuCallback (TalvoToolbar& toolbar)
 {
-    return [safeToolbar = juce::Component::SafePointer<TalvoToolbar> (&toolbar)] (int itemId) {
+    return [safeToolbar = juce::Component::SafePointer<TalvoToolbar> (&toolbar)] (int itemId)
+    {
         if (auto* target = safeToolbar.getComponent())
             target->handlePresetMenuResult (itemId);
-    };
+        };
 }
 
 void TalvoToolbar::handlePresetMenuResult (int itemId)
@@ -146,10 +147,10 @@ void TalvoToolbar::applyPresetEntry (int index)
 
 // The state a user preset's file gives. A refused file is logged once (the state stays unset),
 // unless `quiet`: the check alone, for SAVE.
-TalvoToolbar::UserPresetLoad TalvoToolbar::loadUserPreset (const PresetEntry& entry, juce::ValueTree& state,
-                                                           bool quiet)
+TalvoToolbar::UserPresetLoad TalvoToolbar::loadUserPreset (const PresetEntry& entry, juce::ValueTree& state, bool quiet)
 {
-    const auto reject = [&] {
+    const auto reject = [&]
+    {
         if (! quiet)
             logRejection (entry.name);
 

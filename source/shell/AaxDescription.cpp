@@ -21,12 +21,41 @@ Set withChannels (std::initializer_list<Set::ChannelType> channels)
     return Set::channelSetWithChannels (channels);
 }
 
-Set create5point0point2() { return withChannels ({ Set::left, Set::right, Set::centre, Set::leftSurround, Set::rightSurround, Set::topSideLeft, Set::topSideRight }); }
-Set create5point0point4() { return withChannels ({ Set::left, Set::right, Set::centre, Set::leftSurround, Set::rightSurround, Set::topFrontLeft, Set::topFrontRight, Set::topRearLeft, Set::topRearRight }); }
-Set create7point0point6() { return withChannels ({ Set::left, Set::right, Set::centre, Set::leftSurroundSide, Set::rightSurroundSide, Set::leftSurroundRear, Set::rightSurroundRear, Set::topFrontLeft, Set::topFrontRight, Set::topSideLeft, Set::topSideRight, Set::topRearLeft, Set::topRearRight }); }
-Set create9point0point4() { return withChannels ({ Set::left, Set::right, Set::centre, Set::leftSurroundSide, Set::rightSurroundSide, Set::leftSurroundRear, Set::rightSurroundRear, Set::wideLeft, Set::wideRight, Set::topFrontLeft, Set::topFrontRight, Set::topRearLeft, Set::topRearRight }); }
-Set create9point1point4() { auto set = create9point0point4(); set.addChannel (Set::LFE); return set; }
-Set create9point0point6() { auto set = create9point0point4(); set.addChannel (Set::topSideLeft); set.addChannel (Set::topSideRight); return set; }
+Set create5point0point2()
+{
+    return withChannels ({ Set::left, Set::right, Set::centre, Set::leftSurround, Set::rightSurround, Set::topSideLeft,
+                           Set::topSideRight });
+}
+Set create5point0point4()
+{
+    return withChannels ({ Set::left, Set::right, Set::centre, Set::leftSurround, Set::rightSurround, Set::topFrontLeft,
+                           Set::topFrontRight, Set::topRearLeft, Set::topRearRight });
+}
+Set create7point0point6()
+{
+    return withChannels ({ Set::left, Set::right, Set::centre, Set::leftSurroundSide, Set::rightSurroundSide,
+                           Set::leftSurroundRear, Set::rightSurroundRear, Set::topFrontLeft, Set::topFrontRight,
+                           Set::topSideLeft, Set::topSideRight, Set::topRearLeft, Set::topRearRight });
+}
+Set create9point0point4()
+{
+    return withChannels ({ Set::left, Set::right, Set::centre, Set::leftSurroundSide, Set::rightSurroundSide,
+                           Set::leftSurroundRear, Set::rightSurroundRear, Set::wideLeft, Set::wideRight,
+                           Set::topFrontLeft, Set::topFrontRight, Set::topRearLeft, Set::topRearRight });
+}
+Set create9point1point4()
+{
+    auto set = create9point0point4();
+    set.addChannel (Set::LFE);
+    return set;
+}
+Set create9point0point6()
+{
+    auto set = create9point0point4();
+    set.addChannel (Set::topSideLeft);
+    set.addChannel (Set::topSideRight);
+    return set;
+}
 
 std::vector<AaxMeterDescription> describeMeters (juce::AudioProcessor& processor)
 {
@@ -58,12 +87,13 @@ juce::AudioProcessor::BusesLayout layoutFor (juce::AudioProcessor& processor, co
 }
 
 AaxComponentDescription describeComponent (juce::AudioProcessor& processor, const AaxStemFormat& input,
-                                           const AaxStemFormat& output,
-                                           const std::vector<AaxMeterDescription>& meters)
+                                           const AaxStemFormat& output, const std::vector<AaxMeterDescription>& meters)
 {
     AaxComponentDescription component { input, output, 0, 0, 0, 0, true, true, false, false, false, false, {} };
-    component.nativePluginId = JuceCompat::getPluginIDForMainBusConfig (processor, input.channels, output.channels, false);
-    component.audioSuitePluginId = JuceCompat::getPluginIDForMainBusConfig (processor, input.channels, output.channels, true);
+    component.nativePluginId = JuceCompat::getPluginIDForMainBusConfig (processor, input.channels, output.channels,
+                                                                        false);
+    component.audioSuitePluginId = JuceCompat::getPluginIDForMainBusConfig (processor, input.channels, output.channels,
+                                                                            true);
     component.manufacturerCode = JucePlugin_ManufacturerCode;
     component.productCode = JucePlugin_PluginCode;
     component.bypassAllowed = JucePlugin_AAXDisableBypass == 0;
@@ -150,7 +180,7 @@ AaxEffectDescription describe (const std::function<std::unique_ptr<juce::AudioPr
     effect.packageDescription = JucePlugin_Desc;
     effect.packageVersion = JucePlugin_VersionCode;
     effect.libraryFileName = juce::String (JucePlugin_Name) + ".aaxplugin";
-    effect.entryPoints = { "ACFStartup", "ACFShutdown", "ACFRegisterPlugin", "ACFRegisterComponent",
+    effect.entryPoints = { "ACFStartup",         "ACFShutdown",     "ACFRegisterPlugin", "ACFRegisterComponent",
                            "ACFGetClassFactory", "ACFCanUnloadNow", "ACFGetSDKVersion" };
     return effect;
 }

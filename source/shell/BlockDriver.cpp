@@ -28,7 +28,8 @@ void MirovelChannelProcessor::prepareToPlay (double newSampleRate, int maximumEx
 {
     sampleRate = newSampleRate;
     const auto outputChannels = std::max (1, getTotalNumOutputChannels());
-    const juce::dsp::ProcessSpec spec { newSampleRate, static_cast<juce::uint32> (std::max (1, maximumExpectedSamplesPerBlock)),
+    const juce::dsp::ProcessSpec spec { newSampleRate,
+                                        static_cast<juce::uint32> (std::max (1, maximumExpectedSamplesPerBlock)),
                                         static_cast<juce::uint32> (outputChannels) };
 
     filters.prepare (spec);
@@ -163,7 +164,8 @@ void MirovelChannelProcessor::scrub (juce::AudioBuffer<float>& buffer, int numSa
     }
 }
 
-MirovelChannelProcessor::Levels MirovelChannelProcessor::measure (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+MirovelChannelProcessor::Levels MirovelChannelProcessor::measure (const juce::AudioBuffer<float>& buffer,
+                                                                  int numSamples) noexcept
 {
     Levels levels;
     const auto numChannels = buffer.getNumChannels();
@@ -228,9 +230,8 @@ void MirovelChannelProcessor::runChain (const BlockParameters& p, juce::AudioBuf
 
     filters.process (block);
 
-    auto compressorStage = [&] {
-        processCompressorStage (compressor, lookAhead, p.compOn, numChannels, numSamples, buffer, block);
-    };
+    auto compressorStage = [&]
+    { processCompressorStage (compressor, lookAhead, p.compOn, numChannels, numSamples, buffer, block); };
 
     if (p.compPreEq)
     {
@@ -316,8 +317,8 @@ void MirovelChannelProcessor::updateHostMeter (float gr)
 // Levels of one or two channels from the fused passes. A zero peak is measured again by JUCE's
 // min/max search on `measured`, so that its sign is the one that search gives.
 MirovelChannelProcessor::Levels MirovelChannelProcessor::levelsFrom (const StripPasses::ChannelLevels& channelLevels,
-                                                                   int numChannels, int numSamples,
-                                                                   const juce::AudioBuffer<float>& measured) noexcept
+                                                                     int numChannels, int numSamples,
+                                                                     const juce::AudioBuffer<float>& measured) noexcept
 {
     Levels levels;
 
@@ -329,7 +330,8 @@ MirovelChannelProcessor::Levels MirovelChannelProcessor::levelsFrom (const Strip
     for (int channel = 0; channel < numChannels; ++channel)
     {
         const auto index = static_cast<size_t> (channel);
-        peaks[index] = channelLevels.peak[index] == 0.0f ? measured.getMagnitude (channel, 0, numSamples) : channelLevels.peak[index];
+        peaks[index] = channelLevels.peak[index] == 0.0f ? measured.getMagnitude (channel, 0, numSamples)
+                                                         : channelLevels.peak[index];
         levels.peak = std::max (levels.peak, peaks[index]);
         rmsSum += channelLevels.rms[index];
     }
@@ -343,7 +345,8 @@ MirovelChannelProcessor::Levels MirovelChannelProcessor::levelsFrom (const Strip
 
 // Scrub, dry copy, input meters, input trim and polarity. One or two channels (with a dry copy
 // for each) take one fused pass; other layouts take the passes one by one.
-MirovelChannelProcessor::Levels MirovelChannelProcessor::conditionInput (juce::AudioBuffer<float>& buffer, int numSamples)
+MirovelChannelProcessor::Levels MirovelChannelProcessor::conditionInput (juce::AudioBuffer<float>& buffer,
+                                                                         int numSamples)
 {
     const auto numChannels = buffer.getNumChannels();
     bypassFade.ensureDryCapacity (numSamples);
@@ -365,7 +368,8 @@ MirovelChannelProcessor::Levels MirovelChannelProcessor::conditionInput (juce::A
         dry[channel] = bypassFade.dryCopy.getWritePointer (channel);
     }
 
-    const auto channelLevels = StripPasses::conditionInput (channels, dry, numChannels, numSamples, inputGainSmoothed, polarityFactor);
+    const auto channelLevels = StripPasses::conditionInput (channels, dry, numChannels, numSamples, inputGainSmoothed,
+                                                            polarityFactor);
     return levelsFrom (channelLevels, numChannels, numSamples, bypassFade.dryCopy);
 }
 

@@ -69,8 +69,8 @@ BlockParameters BlockParameters::read (const ParameterHandles& h) noexcept
 {
     BlockParameters p {};
 
-#define MIROVEL_READ_FLOAT(id, name, minimum, maximum, interval, skew, defaultValue, valueText, readAs) \
-    p.id = readFloat<readAs> (h.id);
+#define MIROVEL_READ_FLOAT(id, name, minimum, maximum, interval, skew, defaultValue, valueText, readAs)                \
+ p.id = readFloat<readAs> (h.id);
 #define MIROVEL_READ_BOOL(id, name, defaultValue) p.id = readBool (h.id);
 #define MIROVEL_READ_CHOICE(id, name, automation, readAs, ...) p.id = readChoice<readAs> (h.id);
     MIROVEL_TREE_PARAMETERS (MIROVEL_READ_FLOAT, MIROVEL_READ_BOOL, MIROVEL_READ_CHOICE, MIROVEL_PARAMETER_SKIPPED)

@@ -2,10 +2,7 @@
 
 #include "shell/GainReductionReporter.h"
 
-ConsoleVST3Extensions::ConsoleVST3Extensions (std::shared_ptr<MeterState> state)
-    : meterState (std::move (state))
-{
-}
+ConsoleVST3Extensions::ConsoleVST3Extensions (std::shared_ptr<MeterState> state) : meterState (std::move (state)) {}
 
 ConsoleVST3Extensions::~ConsoleVST3Extensions() = default;
 

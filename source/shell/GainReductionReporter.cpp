@@ -1,13 +1,11 @@
 #include "shell/GainReductionReporter.h"
 
-GainReductionReporter::GainReductionReporter (std::shared_ptr<MeterState> state)
-    : meterState (std::move (state))
-{
-}
+GainReductionReporter::GainReductionReporter (std::shared_ptr<MeterState> state) : meterState (std::move (state)) {}
 
 bool GainReductionReporter::isGainReductionInterface (const Steinberg::TUID interfaceId)
 {
-    return interfaceId != nullptr && Steinberg::FUnknownPrivate::iidEqual (interfaceId, Presonus::IGainReductionInfo_iid);
+    return interfaceId != nullptr
+           && Steinberg::FUnknownPrivate::iidEqual (interfaceId, Presonus::IGainReductionInfo_iid);
 }
 
 Steinberg::tresult PLUGIN_API GainReductionReporter::queryInterface (const Steinberg::TUID interfaceId, void** result)
@@ -16,7 +14,8 @@ Steinberg::tresult PLUGIN_API GainReductionReporter::queryInterface (const Stein
         return Steinberg::kInvalidArgument;
 
     if (interfaceId != nullptr
-        && (Steinberg::FUnknownPrivate::iidEqual (interfaceId, Steinberg::FUnknown_iid) || isGainReductionInterface (interfaceId)))
+        && (Steinberg::FUnknownPrivate::iidEqual (interfaceId, Steinberg::FUnknown_iid)
+            || isGainReductionInterface (interfaceId)))
     {
         addRef();
         *result = this;

@@ -24,8 +24,7 @@ namespace JuceCompat
 // has it on juce::AAXClientExtensions, JUCE 7 on the processor itself.
 inline juce::int32 getPluginIDForMainBusConfig ([[maybe_unused]] const juce::AudioProcessor& processor,
                                                 const juce::AudioChannelSet& mainInputLayout,
-                                                const juce::AudioChannelSet& mainOutputLayout,
-                                                bool idForAudioSuite)
+                                                const juce::AudioChannelSet& mainOutputLayout, bool idForAudioSuite)
 {
 #if JUCE_VERSION >= 0x080000
     return juce::AAXClientExtensions().getPluginIDForMainBusConfig (mainInputLayout, mainOutputLayout, idForAudioSuite);

@@ -32,9 +32,18 @@ const juce::String MirovelChannelProcessor::getName() const
     return "Mirovel Channel";
 }
 
-double MirovelChannelProcessor::getTailLengthSeconds() const { return 0.0; }
-bool MirovelChannelProcessor::acceptsMidi() const { return false; }
-bool MirovelChannelProcessor::producesMidi() const { return false; }
+double MirovelChannelProcessor::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+bool MirovelChannelProcessor::acceptsMidi() const
+{
+    return false;
+}
+bool MirovelChannelProcessor::producesMidi() const
+{
+    return false;
+}
 
 // JUCE 7's LV2 wrapper writes the bypass parameter from the host's enabled port before every
 // block, which would undo any write to the "bypass" property in the same block. Without a bypass
@@ -53,12 +62,24 @@ juce::AudioProcessorEditor* MirovelChannelProcessor::createEditor()
     return new MirovelChannelEditor (*this);
 }
 
-bool MirovelChannelProcessor::hasEditor() const { return true; }
+bool MirovelChannelProcessor::hasEditor() const
+{
+    return true;
+}
 
-int MirovelChannelProcessor::getNumPrograms() { return 1; }
-int MirovelChannelProcessor::getCurrentProgram() { return 0; }
+int MirovelChannelProcessor::getNumPrograms()
+{
+    return 1;
+}
+int MirovelChannelProcessor::getCurrentProgram()
+{
+    return 0;
+}
 void MirovelChannelProcessor::setCurrentProgram (int) {}
-const juce::String MirovelChannelProcessor::getProgramName (int) { return {}; }
+const juce::String MirovelChannelProcessor::getProgramName (int)
+{
+    return {};
+}
 void MirovelChannelProcessor::changeProgramName (int, const juce::String&) {}
 
 void MirovelChannelProcessor::getStateInformation (juce::MemoryBlock& destData)

@@ -5,17 +5,17 @@
 #include <atomic>
 #include <memory>
 
-#include "dsp/bloom/BloomEngine.h"
 #include "dsp/BypassCrossfade.h"
-#include "dsp/compressor/ChannelCompressor.h"
-#include "dsp/eq/ChannelEq.h"
 #include "dsp/ChannelLevel.h"
-#include "dsp/compressor/CompressorLookAhead.h"
 #include "dsp/FilterPair.h"
 #include "dsp/MeterPeakWindow.h"
 #include "dsp/MeterState.h"
 #include "dsp/StereoWidth.h"
 #include "dsp/StripPasses.h"
+#include "dsp/bloom/BloomEngine.h"
+#include "dsp/compressor/ChannelCompressor.h"
+#include "dsp/compressor/CompressorLookAhead.h"
+#include "dsp/eq/ChannelEq.h"
 #include "editor/FilmstripCache.h"
 #include "shell/AaxClientExtensions.h"
 #include "shell/BlockParameters.h"

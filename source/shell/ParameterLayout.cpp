@@ -24,20 +24,17 @@ std::unique_ptr<juce::AudioParameterFloat> makeFloatParameter (const char* id, c
         juce::AudioParameterFloatAttributes().withStringFromValueFunction (toText));
 }
 
-std::unique_ptr<juce::AudioParameterBool> makeBoolParameter (const char* id, const char* name,
-                                                             bool defaultValue)
+std::unique_ptr<juce::AudioParameterBool> makeBoolParameter (const char* id, const char* name, bool defaultValue)
 {
-    return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, versionHint }, name,
-                                                       defaultValue);
+    return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, versionHint }, name, defaultValue);
 }
 
 std::unique_ptr<juce::AudioParameterChoice> makeChoiceParameter (const char* id, const char* name,
-                                                                 const juce::StringArray& choices,
-                                                                 int defaultIndex,
+                                                                 const juce::StringArray& choices, int defaultIndex,
                                                                  const juce::AudioParameterChoiceAttributes& attributes)
 {
-    return std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, versionHint }, name,
-                                                         choices, defaultIndex, attributes);
+    return std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, versionHint }, name, choices,
+                                                         defaultIndex, attributes);
 }
 
 // The automation column of the choice rows.
@@ -51,14 +48,14 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 
     Parameters p;
 
-#define MIROVEL_ADD_FLOAT(id, name, minimum, maximum, interval, skew, defaultValue, valueText, readAs) \
-    p.push_back (makeFloatParameter (ParamIds::id, name, range (minimum, maximum, interval, skew), defaultValue, \
-                                     valueText));
+#define MIROVEL_ADD_FLOAT(id, name, minimum, maximum, interval, skew, defaultValue, valueText, readAs)                 \
+ p.push_back (                                                                                                         \
+     makeFloatParameter (ParamIds::id, name, range (minimum, maximum, interval, skew), defaultValue, valueText));
 #define MIROVEL_ADD_BOOL(id, name, defaultValue) p.push_back (makeBoolParameter (ParamIds::id, name, defaultValue));
-#define MIROVEL_ADD_CHOICE(id, name, automation, readAs, defaultIndex, ...) \
-    p.push_back (makeChoiceParameter (ParamIds::id, name, { __VA_ARGS__ }, defaultIndex, automation));
-#define MIROVEL_ADD_EDITOR_CHOICE(id, name, automation, defaultIndex, ...) \
-    p.push_back (makeChoiceParameter (ParamIds::id, name, { __VA_ARGS__ }, defaultIndex, automation));
+#define MIROVEL_ADD_CHOICE(id, name, automation, readAs, defaultIndex, ...)                                            \
+ p.push_back (makeChoiceParameter (ParamIds::id, name, { __VA_ARGS__ }, defaultIndex, automation));
+#define MIROVEL_ADD_EDITOR_CHOICE(id, name, automation, defaultIndex, ...)                                             \
+ p.push_back (makeChoiceParameter (ParamIds::id, name, { __VA_ARGS__ }, defaultIndex, automation));
 
     MIROVEL_TREE_PARAMETERS (MIROVEL_ADD_FLOAT, MIROVEL_ADD_BOOL, MIROVEL_ADD_CHOICE, MIROVEL_ADD_EDITOR_CHOICE)
 
@@ -79,6 +76,5 @@ std::unique_ptr<juce::AudioParameterFloat> createGainReductionMeterParameter()
                                 .withMeta (false);
 
     return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ParamIds::compGrMeter, versionHint },
-                                                        "Comp GR", range (0.0f, 40.0f, 0.01f, 1.0f), 0.0f,
-                                                        attributes);
+                                                        "Comp GR", range (0.0f, 40.0f, 0.01f, 1.0f), 0.0f, attributes);
 }

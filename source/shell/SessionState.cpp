@@ -103,8 +103,8 @@ void write (juce::AudioProcessorValueTreeState& parameters, const EditorSettings
     state.writeToStream (stream);
 }
 
-bool restore (juce::AudioProcessorValueTreeState& parameters, const EditorSettings& settings,
-              const void* data, int sizeInBytes)
+bool restore (juce::AudioProcessorValueTreeState& parameters, const EditorSettings& settings, const void* data,
+              int sizeInBytes)
 {
     // The host's int size is sign-extended, so a negative size arrives as a huge one and fails.
     const auto size = static_cast<std::uint64_t> (static_cast<std::int64_t> (sizeInBytes));

@@ -24,6 +24,6 @@ void write (juce::AudioProcessorValueTreeState& parameters, const EditorSettings
 
 // Validates and restores. A blob that fails validation is logged once and changes nothing;
 // returns whether the state was taken.
-bool restore (juce::AudioProcessorValueTreeState& parameters, const EditorSettings& settings,
-              const void* data, int sizeInBytes);
+bool restore (juce::AudioProcessorValueTreeState& parameters, const EditorSettings& settings, const void* data,
+              int sizeInBytes);
 } // namespace SessionState

@@ -22,7 +22,6 @@ enum VarMarker : std::uint8_t
     markerBinary = 8
 };
 
-
 class ByteCursor
 {
 public:
@@ -141,15 +140,12 @@ bool walkValue (ByteCursor& cursor, int arrayDepth) noexcept
 
     switch (marker)
     {
-        case markerInt:
-            return cursor.skip (4);
+        case markerInt: return cursor.skip (4);
 
-        case markerInt64:
-            return cursor.skip (8);
+        case markerInt64: return cursor.skip (8);
 
         case markerBoolTrue:
-        case markerBoolFalse:
-            return true;
+        case markerBoolFalse: return true;
 
         case markerDouble:
         {
@@ -179,12 +175,10 @@ bool walkValue (ByteCursor& cursor, int arrayDepth) noexcept
             return true;
         }
 
-        case markerString:
-            return cursor.skipText (payloadBytes);
+        case markerString: return cursor.skipText (payloadBytes);
 
         case markerBinary:
-        default:
-            return cursor.skip (payloadBytes);
+        default: return cursor.skip (payloadBytes);
     }
 }
 

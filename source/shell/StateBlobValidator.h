@@ -11,12 +11,12 @@
 namespace StateLimits
 {
 inline constexpr std::uint64_t maxBlobBytes = 1048576;
-inline constexpr int maxDepth = 64;          // levels of nodes, the root being level 1
-inline constexpr int maxNodes = 4096;        // nodes in the whole tree
-inline constexpr int maxCount = 4096;        // properties or children of one node
+inline constexpr int maxDepth = 64;              // levels of nodes, the root being level 1
+inline constexpr int maxNodes = 4096;            // nodes in the whole tree
+inline constexpr int maxCount = 4096;            // properties or children of one node
 inline constexpr int maxTotalProperties = 16384; // properties in the whole tree
-inline constexpr int maxNameBytes = 256;     // bytes of a node type or property name
-inline constexpr int maxArrayDepth = 8;      // nesting of array values inside one property
+inline constexpr int maxNameBytes = 256;         // bytes of a node type or property name
+inline constexpr int maxArrayDepth = 8;          // nesting of array values inside one property
 inline constexpr const char* rootType = "PARAMS";
 } // namespace StateLimits
 

@@ -20,8 +20,12 @@ struct Route
     const char* name;
 };
 
-constexpr Route allRoutes[] { { 0, 0, "Off" }, { 0, 1, "Iron Air" }, { 0, 2, "Iron Body" }, { 1, 1, "Satin Air" }, { 1, 2, "Satin Body" } };
-constexpr Route colourRoutes[] { { 0, 1, "Iron Air" }, { 0, 2, "Iron Body" }, { 1, 1, "Satin Air" }, { 1, 2, "Satin Body" } };
+constexpr Route allRoutes[] {
+    { 0, 0, "Off" }, { 0, 1, "Iron Air" }, { 0, 2, "Iron Body" }, { 1, 1, "Satin Air" }, { 1, 2, "Satin Body" }
+};
+constexpr Route colourRoutes[] {
+    { 0, 1, "Iron Air" }, { 0, 2, "Iron Body" }, { 1, 1, "Satin Air" }, { 1, 2, "Satin Body" }
+};
 
 struct EngineSetup
 {
@@ -55,7 +59,8 @@ std::vector<float> run (BloomEngine& engine, std::vector<float> x, int blockSize
     {
         beforeBlock (start);
         float* p[] = { x.data() + start };
-        engine.process (juce::dsp::AudioBlock<float> (p, 1, static_cast<size_t> (std::min (blockSize, static_cast<int> (x.size()) - start))));
+        engine.process (juce::dsp::AudioBlock<float> (
+            p, 1, static_cast<size_t> (std::min (blockSize, static_cast<int> (x.size()) - start))));
     }
     return x;
 }
@@ -82,10 +87,12 @@ std::vector<float> mixedTones (double rate, int length)
 }
 
 // Delay of `y` against `x` at `frequency`, in samples, taken near `expected` (phase unwrapped there).
-double phaseDelay (const std::vector<float>& x, const std::vector<float>& y, double frequency, double rate, int start, int expected)
+double phaseDelay (const std::vector<float>& x, const std::vector<float>& y, double frequency, double rate, int start,
+                   int expected)
 {
     const int length = static_cast<int> (x.size()) - start;
-    const auto ratio = testsignals::dftBin (y.data() + start, length, frequency, rate) / testsignals::dftBin (x.data() + start, length, frequency, rate);
+    const auto ratio = testsignals::dftBin (y.data() + start, length, frequency, rate)
+                       / testsignals::dftBin (x.data() + start, length, frequency, rate);
     const double w = 2.0 * testsignals::pi * frequency / rate;
     const double residual = std::arg (ratio * std::polar (1.0, w * expected));
     return expected - residual / w;
@@ -113,9 +120,10 @@ TEST (BloomEngine, SettingsSelectTheirRoute)
         int engine, mode;
         BloomRoute route;
     };
-    constexpr Case cases[] { { 0, 0, BloomRoute::off },       { 1, 0, BloomRoute::off },        { 0, 1, BloomRoute::ironAir },
-                             { 0, 2, BloomRoute::ironBody },  { 1, 1, BloomRoute::satinAir },   { 1, 2, BloomRoute::satinBody },
-                             { 0, 3, BloomRoute::off },       { 1, -1, BloomRoute::off } };
+    constexpr Case cases[] { { 0, 0, BloomRoute::off },      { 1, 0, BloomRoute::off },
+                             { 0, 1, BloomRoute::ironAir },  { 0, 2, BloomRoute::ironBody },
+                             { 1, 1, BloomRoute::satinAir }, { 1, 2, BloomRoute::satinBody },
+                             { 0, 3, BloomRoute::off },      { 1, -1, BloomRoute::off } };
     for (const auto& c : cases)
     {
         auto engine = makeEngine ({ .route = { c.engine, c.mode, "" }, .factor = 0 });
@@ -141,9 +149,9 @@ TEST (BloomEngine, LatencyFiguresPerFactor)
         else
         {
             {
-            constexpr int linearLatencies[] { 140, 141, 142 };
-            EXPECT_EQ (engine->getLatencyLinear(), linearLatencies[factor - 1]);
-        }
+                constexpr int linearLatencies[] { 140, 141, 142 };
+                EXPECT_EQ (engine->getLatencyLinear(), linearLatencies[factor - 1]);
+            }
             EXPECT_GT (engine->getLatencyMinimum(), 0);
         }
     }
@@ -168,7 +176,9 @@ TEST (BloomEngine, OffIsAnExactDelayByTheReportedLatency)
             for (size_t i = 0; i < y.size(); ++i)
                 ASSERT_EQ (y[i], i >= static_cast<size_t> (latency) ? x[i - static_cast<size_t> (latency)] : 0.0f)
                     << "factor " << factor << " linear " << linear << " sample " << i;
-            EXPECT_EQ (testsignals::peak (std::vector<float> (engine->getValues(), engine->getValues() + engine->getValueCount())), 0.0);
+            EXPECT_EQ (testsignals::peak (
+                           std::vector<float> (engine->getValues(), engine->getValues() + engine->getValueCount())),
+                       0.0);
         }
 }
 
@@ -213,10 +223,12 @@ TEST (BloomEngine, CrossFadeMatchesTheComposedReference)
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message() << c.from.name << " -> " << c.to.name << " factor " << c.factor << " linear " << c.linear);
+        SCOPED_TRACE (testing::Message() << c.from.name << " -> " << c.to.name << " factor " << c.factor << " linear "
+                                         << c.linear);
         auto engine = makeEngine ({ .route = c.from, .amount = 0.8, .factor = c.factor, .linear = c.linear });
-        const auto y = run (*engine, x, blockSize, [&] (int start)
-        {
+        const auto y = run (*engine, x, blockSize,
+                            [&] (int start)
+                            {
             if (start == switchAt)
             {
                 engine->setEngineChoice (c.to.engine);
@@ -224,7 +236,8 @@ TEST (BloomEngine, CrossFadeMatchesTheComposedReference)
             }
         });
 
-        const auto old = render ({ .route = c.from, .amount = 0.8, .factor = c.factor, .linear = c.linear }, x, blockSize);
+        const auto old = render ({ .route = c.from, .amount = 0.8, .factor = c.factor, .linear = c.linear }, x,
+                                 blockSize);
         const auto fresh = render ({ .route = c.to, .amount = 0.8, .factor = c.factor, .linear = c.linear },
                                    std::vector<float> (x.begin() + switchAt, x.end()), blockSize);
         const int fadeLength = engine->getFadeLength();
@@ -257,8 +270,9 @@ TEST (BloomEngine, ReversalMidFadeContinuesFromTheCurrentWeight)
     const EngineSetup to { .route = colourRoutes[3], .amount = 1.0, .factor = 1 };
 
     auto engine = makeEngine (from);
-    const auto y = run (*engine, x, blockSize, [&] (int start)
-    {
+    const auto y = run (*engine, x, blockSize,
+                        [&] (int start)
+                        {
         const auto& route = start >= switchAt && start < backAt ? to.route : from.route;
         engine->setEngineChoice (route.engine);
         engine->setModeIndex (route.mode);
@@ -344,7 +358,8 @@ TEST (BloomEngine, OutputDoesNotDependOnTheBlockSize)
         {
             const auto y = render (s, x, blockSize);
             for (size_t i = 0; i < y.size(); ++i)
-                ASSERT_NEAR (y[i], reference[i], tolerance) << s.route.name << " factor " << s.factor << " block " << blockSize << " sample " << i;
+                ASSERT_NEAR (y[i], reference[i], tolerance)
+                    << s.route.name << " factor " << s.factor << " block " << blockSize << " sample " << i;
         }
     }
 }
@@ -370,14 +385,18 @@ TEST (BloomEngine, ColourTargets)
                 const auto y = render ({ .route = route, .amount = amounts[a] }, x);
                 const auto off = render ({ .route = allRoutes[0], .amount = amounts[a] }, x);
                 const double fundamental = testsignals::amplitudeAt (y, 1000.0, rate, settle);
-                const double levelChange = testsignals::toDb (fundamental / testsignals::amplitudeAt (off, 1000.0, rate, settle));
+                const double levelChange = testsignals::toDb (fundamental
+                                                              / testsignals::amplitudeAt (off, 1000.0, rate, settle));
                 thd[a][l] = testsignals::thdDb (y, 1000.0, rate, settle);
 
                 EXPECT_LT (std::abs (levelChange), amounts[a] == 0.0 ? 0.1 : 2.0);
                 if (amounts[a] == 0.0)
                 {
                     for (int h = 2; h <= 10; ++h)
-                        EXPECT_LT (testsignals::toDb (testsignals::amplitudeAt (y, 1000.0 * h, rate, settle) / fundamental), -90.0) << "harmonic " << h;
+                        EXPECT_LT (
+                            testsignals::toDb (testsignals::amplitudeAt (y, 1000.0 * h, rate, settle) / fundamental),
+                            -90.0)
+                            << "harmonic " << h;
                 }
                 if (a > 0 && l > 0)
                 {
@@ -424,7 +443,8 @@ TEST (BloomEngine, AliasingFallsWithTheFactor)
             double alias[4] {};
             for (int factor = 0; factor <= 3; ++factor)
             {
-                const auto y = render ({ .route = route, .amount = 1.0, .factor = factor, .linear = linear, .rate = rate }, x);
+                const auto y = render (
+                    { .route = route, .amount = 1.0, .factor = factor, .linear = linear, .rate = rate }, x);
                 const double fundamental = testsignals::amplitudeAt (y, f, rate, 11025);
                 double worst = 0.0;
                 for (int h = 2; h <= 40; ++h)
@@ -466,8 +486,10 @@ TEST (BloomEngine, RobustOnEveryRoute)
             for (bool linear : { false, true })
                 for (const auto& route : allRoutes)
                 {
-                    SCOPED_TRACE (testing::Message() << route.name << " factor " << factor << " linear " << linear << " rate " << rate);
-                    auto engine = makeEngine ({ .route = route, .amount = 1.0, .factor = factor, .linear = linear, .rate = rate });
+                    SCOPED_TRACE (testing::Message()
+                                  << route.name << " factor " << factor << " linear " << linear << " rate " << rate);
+                    auto engine = makeEngine (
+                        { .route = route, .amount = 1.0, .factor = factor, .linear = linear, .rate = rate });
                     std::vector<float> buffer (2048);
                     long allocations = 0;
                     auto process = [&] (const std::vector<float>& input)
@@ -477,14 +499,16 @@ TEST (BloomEngine, RobustOnEveryRoute)
                         for (size_t start = 0; start < input.size(); start += 512)
                         {
                             float* p[] = { buffer.data() + start };
-                            engine->process (juce::dsp::AudioBlock<float> (p, 1, std::min<size_t> (512, input.size() - start)));
+                            engine->process (
+                                juce::dsp::AudioBlock<float> (p, 1, std::min<size_t> (512, input.size() - start)));
                         }
                         allocations += counter.count();
                         return std::vector<float> (buffer.begin(), buffer.begin() + static_cast<long> (input.size()));
                     };
 
                     EXPECT_EQ (testsignals::peak (process (std::vector<float> (1024, 0.0f))), 0.0);
-                    for (const std::vector<float>* signal : std::initializer_list<const std::vector<float>*> { &noise, &loudTone, &step })
+                    for (const std::vector<float>* signal :
+                         std::initializer_list<const std::vector<float>*> { &noise, &loudTone, &step })
                     {
                         const auto y = process (*signal);
                         EXPECT_TRUE (testsignals::allFinite (y));
@@ -538,7 +562,8 @@ TEST (BloomEngine, SatinValuesAreTheKernelsValuesAveragedPerHostSample)
             float sum = 0.0f;
             for (int i = j * perSample; i < (j + 1) * perSample; ++i)
                 sum += satin.getValues()[i];
-            ASSERT_EQ (engine->getValues()[j], sum / static_cast<float> (perSample)) << "factor " << factor << " sample " << j;
+            ASSERT_EQ (engine->getValues()[j], sum / static_cast<float> (perSample))
+                << "factor " << factor << " sample " << j;
         }
     }
 }
@@ -549,7 +574,8 @@ TEST (BloomEngine, OddBlocksAreHandledSafely)
 {
     for (int factor : { 0, 1, 3 })
     {
-        auto engine = makeEngine ({ .route = colourRoutes[0], .amount = 1.0, .factor = factor, .maxBlock = 64, .channels = 1 });
+        auto engine = makeEngine (
+            { .route = colourRoutes[0], .amount = 1.0, .factor = factor, .maxBlock = 64, .channels = 1 });
         auto left = testsignals::sine (1000.0, 48000.0, 300, 0.5), right = left;
         const auto untouched = right;
         float* p[] = { left.data(), right.data() };

@@ -24,7 +24,8 @@ std::vector<float> run (BypassCrossfade& fade, int numBlocks, int blockSize, std
         fade.captureDry (buffer, blockSize);
 
         for (int channel = 0; channel < 2; ++channel)
-            juce::FloatVectorOperations::negate (buffer.getWritePointer (channel), buffer.getReadPointer (channel), blockSize);
+            juce::FloatVectorOperations::negate (buffer.getWritePointer (channel), buffer.getReadPointer (channel),
+                                                 blockSize);
 
         fade.process (buffer, blockSize, bypassForBlock (block));
 
@@ -45,7 +46,8 @@ TEST (BypassCrossfade, SteadyBypassIsTheInputDelayedByTheLatency)
     fade.fadePos = 1.0f; // already in bypass
 
     int counter = 0;
-    const auto output = run (fade, 8, 256, [] (int) { return true; }, counter);
+    const auto output = run (
+        fade, 8, 256, [] (int) { return true; }, counter);
 
     for (size_t i = 0; i < output.size(); ++i)
     {
@@ -60,7 +62,8 @@ TEST (BypassCrossfade, TogglingFadesLinearlyOver15Milliseconds)
     fade.prepare (2, 2000, 480, rate, 0);
 
     int counter = 0;
-    const auto output = run (fade, 4, 480, [] (int block) { return block >= 1; }, counter);
+    const auto output = run (
+        fade, 4, 480, [] (int block) { return block >= 1; }, counter);
     const int fadeLength = static_cast<int> (std::lround (0.015 * rate));
 
     // Before the switch: processed; after 15 ms: dry; in between: a straight line from -x to x.
@@ -81,9 +84,11 @@ TEST (BypassCrossfade, DelayWalksOneSamplePerSampleToANewLatency)
     fade.fadePos = 1.0f;
 
     int counter = 0;
-    run (fade, 4, 64, [] (int) { return true; }, counter);
+    run (
+        fade, 4, 64, [] (int) { return true; }, counter);
     fade.targetDelay = 140;
-    const auto output = run (fade, 2, 64, [] (int) { return true; }, counter);
+    const auto output = run (
+        fade, 2, 64, [] (int) { return true; }, counter);
 
     // While walking, each output sample repeats the previous (delay grows by one each sample).
     const auto start = static_cast<float> (256 - 100) * 0.001f;
@@ -99,7 +104,8 @@ TEST (BypassCrossfade, BlockLongerThanPreparedGrowsTheDryCopy)
     fade.prepare (2, 100, 16, rate, 0);
 
     int counter = 0;
-    const auto output = run (fade, 1, 64, [] (int) { return false; }, counter);
+    const auto output = run (
+        fade, 1, 64, [] (int) { return false; }, counter);
     EXPECT_EQ (fade.dryCopy.getNumSamples(), 64);
     EXPECT_EQ (output[63], -(63.0f * 0.001f));
 }
@@ -110,9 +116,10 @@ TEST (BypassCrossfade, AChannelMissingFromABlockComesBackSilentNotOld)
 {
     BypassCrossfade fade;
     fade.prepare (2, 300, 256, rate, 100); // a delay line shorter than two blocks, so it wraps
-    fade.fadePos = 1.0f; // steady bypass
+    fade.fadePos = 1.0f;                   // steady bypass
 
-    auto runBlock = [&fade] (int channels, float value) {
+    auto runBlock = [&fade] (int channels, float value)
+    {
         juce::AudioBuffer<float> buffer (channels, 256);
         for (int channel = 0; channel < channels; ++channel)
             juce::FloatVectorOperations::fill (buffer.getWritePointer (channel), value, 256);
@@ -154,7 +161,8 @@ TEST (BypassCrossfade, SteadyDryPathIsTheExactDelayForAnyLineLatencyAndBlock)
     {
         int maxDelay, latency, blockSize;
     };
-    const Case cases[] { { 10, 10, 37 }, { 10, 1, 64 }, { 2000, 0, 7 }, { 500, 250, 1 }, { 100, 99, 4096 }, { 300, 7, 333 } };
+    const Case cases[] { { 10, 10, 37 },  { 10, 1, 64 },     { 2000, 0, 7 },
+                         { 500, 250, 1 }, { 100, 99, 4096 }, { 300, 7, 333 } };
 
     for (const auto& c : cases)
     {
@@ -163,18 +171,20 @@ TEST (BypassCrossfade, SteadyDryPathIsTheExactDelayForAnyLineLatencyAndBlock)
 
         int counter = 0;
         const int blocks = std::max (4, 3000 / c.blockSize);
-        run (fade, blocks / 2, c.blockSize, [] (int) { return false; }, counter);
+        run (
+            fade, blocks / 2, c.blockSize, [] (int) { return false; }, counter);
         const int dryFrom = counter;
 
         fade.fadePos = 1.0f; // straight to steady bypass
-        const auto output = run (fade, blocks - blocks / 2, c.blockSize, [] (int) { return true; }, counter);
+        const auto output = run (
+            fade, blocks - blocks / 2, c.blockSize, [] (int) { return true; }, counter);
 
         for (size_t i = 0; i < output.size(); ++i)
         {
             const int source = dryFrom + static_cast<int> (i) - c.latency;
             const auto expected = source < 0 ? 0.0f : static_cast<float> (source) * 0.001f;
-            ASSERT_EQ (output[i], expected) << "line " << c.maxDelay << " latency " << c.latency << " block "
-                                            << c.blockSize << " sample " << i;
+            ASSERT_EQ (output[i], expected)
+                << "line " << c.maxDelay << " latency " << c.latency << " block " << c.blockSize << " sample " << i;
         }
     }
 }

@@ -15,7 +15,10 @@ constexpr float thresholdDb = -20.0f;
 // The hand-worked numbers below assume a 6 dB knee.
 static_assert (compressorConstants::plainValues[compressorConstants::kneeWidthIndex] == 6.0f);
 
-float amplitudeForDb (double db) { return static_cast<float> (testsignals::fromDb (db)); }
+float amplitudeForDb (double db)
+{
+    return static_cast<float> (testsignals::fromDb (db));
+}
 
 ChannelCompressor makeCompressor (CompressorSettings settings, double sampleRate = rate)
 {
@@ -84,10 +87,13 @@ double kneeCurve (double over)
 // Feed-forward static curve: nothing below the knee, the quadratic knee, slope 0.5 above it.
 TEST (ChannelCompressor, FeedForwardStaticCurve)
 {
-    struct Point { double overDb, reductionDb; };
+    struct Point
+    {
+        double overDb, reductionDb;
+    };
     const Point points[] {
         { -30.0, 0.0 }, { -3.0, 0.0 }, { -1.5, 0.09375 }, { 0.0, 0.375 }, { 1.5, 0.84375 },
-        { 3.0, 1.5 }, { 10.0, 5.0 }, { 20.0, 10.0 }, { 30.0, 15.0 },
+        { 3.0, 1.5 },   { 10.0, 5.0 }, { 20.0, 10.0 },    { 30.0, 15.0 },
     };
 
     for (const auto& p : points)
@@ -328,7 +334,12 @@ TEST (ChannelCompressor, OutputDoesNotDependOnBlockSizeOrChannelCount)
     for (size_t i = 0; i < left.size(); ++i)
         left[i] *= i < 2000 || i > 4100 ? 1.0f : 0.02f; // a loud, quiet, loud pattern: attack and release
 
-    struct Mode { const char* name; float releaseMs; bool feedback, link; };
+    struct Mode
+    {
+        const char* name;
+        float releaseMs;
+        bool feedback, link;
+    };
     for (const Mode& mode : { Mode { "manual", 80.0f, false, false }, Mode { "manual linked", 80.0f, false, true },
                               Mode { "automatic", 600.0f, false, false }, Mode { "feedback", 80.0f, true, true } })
     {
@@ -347,7 +358,8 @@ TEST (ChannelCompressor, OutputDoesNotDependOnBlockSizeOrChannelCount)
             return std::pair { l, r };
         };
         const auto reference = stereoRun (4096);
-        for (size_t blockSize : { size_t { 1 }, size_t { 3 }, size_t { 63 }, size_t { 64 }, size_t { 65 }, size_t { 513 } })
+        for (size_t blockSize :
+             { size_t { 1 }, size_t { 3 }, size_t { 63 }, size_t { 64 }, size_t { 65 }, size_t { 513 } })
         {
             const auto [l, r] = stereoRun (blockSize);
             EXPECT_EQ (l, reference.first) << "block " << blockSize;

@@ -4,8 +4,8 @@
 #include <limits>
 #include <vector>
 
-#include "dsp/eq/ChannelEq.h"
 #include "EqResponse.h"
+#include "dsp/eq/ChannelEq.h"
 #include "support/AllocationCounter.h"
 #include "support/SignalTools.h"
 
@@ -17,7 +17,8 @@ EqSettings flatSettings()
 }
 
 // Runs the stage over `x` (one or two channels) in blocks of `blockSize` and returns the output.
-std::vector<std::vector<float>> runStage (ChannelEq& eq, bool& eqWasOn, bool eqOn, std::vector<std::vector<float>> x, size_t blockSize = 512)
+std::vector<std::vector<float>> runStage (ChannelEq& eq, bool& eqWasOn, bool eqOn, std::vector<std::vector<float>> x,
+                                          size_t blockSize = 512)
 {
     const size_t length = x[0].size();
     for (size_t start = 0; start < length; start += blockSize)
@@ -46,7 +47,10 @@ struct PreparedEq
     bool eqWasOn = false;
 };
 
-std::array<double, 5> asArray (const Biquad<double>& k) { return { k.b0, k.b1, k.b2, k.a1, k.a2 }; }
+std::array<double, 5> asArray (const Biquad<double>& k)
+{
+    return { k.b0, k.b1, k.b2, k.a1, k.a2 };
+}
 
 // Response of the coefficients in use (or the targets) of all fifteen sections of channel 0.
 double responseOf (const ChannelEq& eq, double freqHz, bool useTarget)
@@ -67,14 +71,32 @@ struct CurveCase
 
 const std::vector<double> shelfFreqs { 20, 30, 60, 100, 150, 300, 700, 1000, 3000, 8000, 16000, 20000 };
 
-std::vector<double> multiplesOf (double f) { return { f / 8, f / 4, f / 2, f, 1.5 * f, 2 * f }; }
+std::vector<double> multiplesOf (double f)
+{
+    return { f / 8, f / 4, f / 2, f, 1.5 * f, 2 * f };
+}
 
 const std::vector<CurveCase> curveCases {
-    { "LF low +12", { 0, 12.0f, 1000.0f, 0.0f, 0, 0.0f }, shelfFreqs, { 12.0, 10.4, 6.0, 3.1, 1.5, -0.2, -1.0, -0.7, -0.1, 0.0, 0.0, 0.0 } },
-    { "LF high -6", { 1, -6.0f, 1000.0f, 0.0f, 0, 0.0f }, shelfFreqs, { -5.9, -6.0, -5.7, -4.6, -3.0, -0.5, 0.5, 0.7, 0.1, 0.0, 0.0, 0.0 } },
-    { "HF low -12", { 0, 0.0f, 1000.0f, 0.0f, 0, -12.0f }, shelfFreqs, { 0.0, 0.0, 0.1, 0.1, 0.3, 0.8, 1.0, 0.7, -1.3, -6.0, -10.9, -12.0 } },
-    { "HF high +12", { 0, 0.0f, 1000.0f, 0.0f, 1, 12.0f }, shelfFreqs, { 0.0, 0.0, 0.0, -0.1, -0.2, -0.5, -0.8, -0.8, -0.2, 0.2, 6.0, 12.1 } },
-    { "MF 220 Hz -12", { 0, 0.0f, 220.0f, -12.0f, 0, 0.0f }, multiplesOf (220.0), { -0.2, -0.7, -3.1, -12.0, -6.1, -3.2 } },
+    { "LF low +12",
+      { 0, 12.0f, 1000.0f, 0.0f, 0, 0.0f },
+      shelfFreqs,
+      { 12.0, 10.4, 6.0, 3.1, 1.5, -0.2, -1.0, -0.7, -0.1, 0.0, 0.0, 0.0 } },
+    { "LF high -6",
+      { 1, -6.0f, 1000.0f, 0.0f, 0, 0.0f },
+      shelfFreqs,
+      { -5.9, -6.0, -5.7, -4.6, -3.0, -0.5, 0.5, 0.7, 0.1, 0.0, 0.0, 0.0 } },
+    { "HF low -12",
+      { 0, 0.0f, 1000.0f, 0.0f, 0, -12.0f },
+      shelfFreqs,
+      { 0.0, 0.0, 0.1, 0.1, 0.3, 0.8, 1.0, 0.7, -1.3, -6.0, -10.9, -12.0 } },
+    { "HF high +12",
+      { 0, 0.0f, 1000.0f, 0.0f, 1, 12.0f },
+      shelfFreqs,
+      { 0.0, 0.0, 0.0, -0.1, -0.2, -0.5, -0.8, -0.8, -0.2, 0.2, 6.0, 12.1 } },
+    { "MF 220 Hz -12",
+      { 0, 0.0f, 220.0f, -12.0f, 0, 0.0f },
+      multiplesOf (220.0),
+      { -0.2, -0.7, -3.1, -12.0, -6.1, -3.2 } },
     { "MF 7 kHz +6", { 0, 0.0f, 7000.0f, 6.0f, 0, 0.0f }, multiplesOf (7000.0), { 0.3, 1.0, 3.1, 6.0, 2.7, -0.5 } },
 };
 } // namespace
@@ -87,9 +109,19 @@ TEST (ChannelEq, RateIndexAndActiveSections)
         std::int32_t rateIndex;
         std::int64_t activeCount;
     } cases[] {
-        { 44100.0, 0, 15 }, { 48000.0, 1, 9 }, { 64000.0, 1, 9 }, { 32000.0, 0, 15 }, { 88200.0, 2, 15 },
-        { 96000.0, 3, 15 }, { 176400.0, 4, 15 }, { 192000.0, 5, 15 }, { 384000.0, 5, 15 }, { 22050.0, 0, 15 },
-        { 0.0, 1, 9 }, { -44100.0, 1, 9 }, { std::numeric_limits<double>::quiet_NaN(), 1, 9 },
+        { 44100.0, 0, 15 },
+        { 48000.0, 1, 9 },
+        { 64000.0, 1, 9 },
+        { 32000.0, 0, 15 },
+        { 88200.0, 2, 15 },
+        { 96000.0, 3, 15 },
+        { 176400.0, 4, 15 },
+        { 192000.0, 5, 15 },
+        { 384000.0, 5, 15 },
+        { 22050.0, 0, 15 },
+        { 0.0, 1, 9 },
+        { -44100.0, 1, 9 },
+        { std::numeric_limits<double>::quiet_NaN(), 1, 9 },
     };
     for (const auto& c : cases)
     {
@@ -113,7 +145,8 @@ TEST (ChannelEq, ImpulseResponseFollowsTheBandCurves)
             PreparedEq p (rate, 1, c.settings);
             const auto out = runMono (p.eq, p.eqWasOn, testsignals::impulse (static_cast<int> (rate)));
             for (size_t j = 0; j < c.freqs.size(); ++j)
-                EXPECT_NEAR (testsignals::responseDb (out, c.freqs[j], rate), c.db[j], 0.15) << c.name << " at " << rate << " Hz rate, " << c.freqs[j] << " Hz";
+                EXPECT_NEAR (testsignals::responseDb (out, c.freqs[j], rate), c.db[j], 0.15)
+                    << c.name << " at " << rate << " Hz rate, " << c.freqs[j] << " Hz";
         }
 }
 
@@ -132,7 +165,8 @@ TEST (ChannelEq, VariationMultipliersActOnTheirOwnBands)
         eq.setParameters (allBands);
         bool wasOn = false;
         const auto out = runMono (eq, wasOn, testsignals::impulse (96000));
-        return std::array<double, 3> { testsignals::responseDb (out, 20.0, 96000.0), testsignals::responseDb (out, 1000.0, 96000.0),
+        return std::array<double, 3> { testsignals::responseDb (out, 20.0, 96000.0),
+                                       testsignals::responseDb (out, 1000.0, 96000.0),
                                        testsignals::responseDb (out, 20000.0, 96000.0) };
     };
 
@@ -254,7 +288,8 @@ TEST (ChannelEq, SwitchingOnAfterChangesWhileOffEqualsAFreshEq)
 TEST (ChannelEq, SilenceStaysSilent)
 {
     PreparedEq p (44100.0, 2, { 1, 12.0f, 2000.0f, -12.0f, 1, 12.0f });
-    const auto out = runStage (p.eq, p.eqWasOn, true, { std::vector<float> (10000, 0.0f), std::vector<float> (10000, 0.0f) });
+    const auto out = runStage (p.eq, p.eqWasOn, true,
+                               { std::vector<float> (10000, 0.0f), std::vector<float> (10000, 0.0f) });
     EXPECT_EQ (testsignals::peak (out[0]), 0.0);
     EXPECT_EQ (testsignals::peak (out[1]), 0.0);
 }

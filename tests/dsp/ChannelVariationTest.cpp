@@ -19,14 +19,18 @@ struct GoldenChannel
 };
 
 constexpr GoldenChannel goldenChannels[] {
-    { 1, { -0.721304595f, 0.534878254f, -0.425325692f, 0.898164034f, -0.595687747f, 0.443572521f, 0.728951216f,
-           0.17168498f, -0.656889379f, 0.410517693f, 0.737367153f } },
-    { 2, { 0.900582552f, -0.704919279f, 0.709009171f, -0.257871211f, -0.90510428f, 0.446925282f, -0.601909399f,
-           -0.322690308f, 0.449407697f, -0.840906978f, -0.525418401f } },
-    { 37, { -0.830265999f, 0.456867218f, -0.63461864f, -0.744712472f, 0.0440020561f, 0.864039302f, -0.455734909f,
-            0.444734216f, -0.112480164f, 0.790411115f, 0.100644708f } },
-    { 72, { -0.25186646f, 0.567459941f, -0.209858418f, 0.112054944f, -0.362012506f, 0.706105232f, -0.130577803f,
-            -0.942369461f, 0.451076508f, 0.550751448f, 0.738866687f } },
+    { 1,
+      { -0.721304595f, 0.534878254f, -0.425325692f, 0.898164034f, -0.595687747f, 0.443572521f, 0.728951216f,
+        0.17168498f, -0.656889379f, 0.410517693f, 0.737367153f } },
+    { 2,
+      { 0.900582552f, -0.704919279f, 0.709009171f, -0.257871211f, -0.90510428f, 0.446925282f, -0.601909399f,
+        -0.322690308f, 0.449407697f, -0.840906978f, -0.525418401f } },
+    { 37,
+      { -0.830265999f, 0.456867218f, -0.63461864f, -0.744712472f, 0.0440020561f, 0.864039302f, -0.455734909f,
+        0.444734216f, -0.112480164f, 0.790411115f, 0.100644708f } },
+    { 72,
+      { -0.25186646f, 0.567459941f, -0.209858418f, 0.112054944f, -0.362012506f, 0.706105232f, -0.130577803f,
+        -0.942369461f, 0.451076508f, 0.550751448f, 0.738866687f } },
 };
 
 ChannelVariation expectedVariation (const GoldenChannel& golden)
@@ -45,8 +49,8 @@ ChannelVariation expectedVariation (const GoldenChannel& golden)
 
 std::array<float, 11> valuesOf (const ChannelVariation& v)
 {
-    return { v.freqScale[0], v.freqScale[1], v.freqScale[2], v.freqScale[3], v.gainScale[0], v.gainScale[1],
-             v.gainScale[2], v.gainScale[3], v.thresholdOffsetDb, v.timeScale, v.levelOffsetDb };
+    return { v.freqScale[0], v.freqScale[1], v.freqScale[2],      v.freqScale[3], v.gainScale[0], v.gainScale[1],
+             v.gainScale[2], v.gainScale[3], v.thresholdOffsetDb, v.timeScale,    v.levelOffsetDb };
 }
 
 void expectBitIdentical (const ChannelVariation& actual, const ChannelVariation& expected)
@@ -78,7 +82,8 @@ TEST (ChannelVariation, OutOfRangeChannelsClampToTheEnds)
 TEST (ChannelVariation, ZeroScalesGiveTheNeutralChannel)
 {
     for (int channel = 1; channel <= 72; ++channel)
-        EXPECT_EQ (valuesOf (makeChannelVariation (channel, ChannelVariationScales {})), valuesOf (ChannelVariation {}));
+        EXPECT_EQ (valuesOf (makeChannelVariation (channel, ChannelVariationScales {})),
+                   valuesOf (ChannelVariation {}));
 }
 
 TEST (ChannelVariation, ScalesComeFromTheStoredTable)

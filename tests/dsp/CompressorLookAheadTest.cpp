@@ -43,7 +43,8 @@ struct Stage
             auto block = juce::dsp::AudioBlock<float> (buffer).getSubBlock (0, static_cast<size_t> (n));
             processCompressorStage (compressor, lookAhead, compOn, 2, n, buffer, block);
             for (int c = 0; c < 2; ++c)
-                std::copy (buffer.getReadPointer (c), buffer.getReadPointer (c) + n, output[static_cast<size_t> (c)].begin() + start);
+                std::copy (buffer.getReadPointer (c), buffer.getReadPointer (c) + n,
+                           output[static_cast<size_t> (c)].begin() + start);
         }
         return output;
     }
@@ -70,8 +71,8 @@ std::array<std::vector<float>, 2> transient (int onset, int length)
 TEST (CompressorLookAhead, RingSizesFollowTheRate)
 {
     const std::pair<double, int> cases[] {
-        { 22050.0, 512 }, { 44100.0, 1024 }, { 48000.0, 1024 }, { 88200.0, 2048 }, { 96000.0, 2048 },
-        { 176400.0, 4096 }, { 192000.0, 4096 }, { 384000.0, 8192 }, { 0.0, 4 }, { -1.0, 4 },
+        { 22050.0, 512 },   { 44100.0, 1024 },  { 48000.0, 1024 },  { 88200.0, 2048 }, { 96000.0, 2048 },
+        { 176400.0, 4096 }, { 192000.0, 4096 }, { 384000.0, 8192 }, { 0.0, 4 },        { -1.0, 4 },
     };
     for (const auto& [sampleRate, size] : cases)
     {
@@ -82,11 +83,16 @@ TEST (CompressorLookAhead, RingSizesFollowTheRate)
 
 TEST (CompressorLookAhead, LookAheadSamplesFromTheChoice)
 {
-    struct Case { int choice; double sampleRate; int samples; };
+    struct Case
+    {
+        int choice;
+        double sampleRate;
+        int samples;
+    };
     const Case cases[] {
-        { 0, 48000.0, 0 }, { 1, 48000.0, 240 }, { 2, 48000.0, 480 }, { 3, 48000.0, 960 },
+        { 0, 48000.0, 0 },   { 1, 48000.0, 240 }, { 2, 48000.0, 480 },   { 3, 48000.0, 960 },
         { 2, 44100.0, 441 }, { 1, 96000.0, 480 }, { 3, 192000.0, 3840 }, { 3, 22050.0, 441 },
-        { 7, 48000.0, 960 }, { -2, 48000.0, 0 }, { 3, 0.0, 0 },
+        { 7, 48000.0, 960 }, { -2, 48000.0, 0 },  { 3, 0.0, 0 },
     };
     for (const auto& c : cases)
     {
@@ -138,19 +144,23 @@ TEST (CompressorLookAhead, DelayAndKeyTable)
                 {
                     for (size_t c = 0; c < 2; ++c)
                         for (int i = delay; i < length; ++i)
-                            ASSERT_EQ (output[c][static_cast<size_t> (i)], input[c][static_cast<size_t> (i - delay)]) << i;
+                            ASSERT_EQ (output[c][static_cast<size_t> (i)], input[c][static_cast<size_t> (i - delay)])
+                                << i;
                 }
                 else if (feedback)
                 {
                     for (size_t c = 0; c < 2; ++c)
                         for (int i = delay; i < length; ++i)
-                            ASSERT_EQ (output[c][static_cast<size_t> (i)], feedbackReference[c][static_cast<size_t> (i - delay)]) << i;
+                            ASSERT_EQ (output[c][static_cast<size_t> (i)],
+                                       feedbackReference[c][static_cast<size_t> (i - delay)])
+                                << i;
                 }
                 else
                 {
                     // The detector has seen the step L samples early: the first delayed loud
                     // sample is already reduced (without look-ahead it passes almost untouched).
-                    const double firstGainDb = testsignals::toDb (output[0][static_cast<size_t> (onset + delay)] / loud);
+                    const double firstGainDb = testsignals::toDb (output[0][static_cast<size_t> (onset + delay)]
+                                                                  / loud);
                     if (delay > 0)
                         EXPECT_LT (firstGainDb, -3.0);
                     else
@@ -191,7 +201,8 @@ TEST (CompressorLookAhead, SwitchedOnAgainDelaysTheRecentInputNotOldAudio)
 TEST (CompressorLookAhead, AChannelMissingFromABlockComesBackSilentNotOld)
 {
     Stage stage (1, false); // 240 samples
-    auto runBlock = [&stage] (int channels, float value) {
+    auto runBlock = [&stage] (int channels, float value)
+    {
         juce::AudioBuffer<float> buffer (channels, 300);
         for (int channel = 0; channel < channels; ++channel)
             juce::FloatVectorOperations::fill (buffer.getWritePointer (channel), value, 300);
@@ -272,7 +283,8 @@ TEST (CompressorLookAhead, ClearedBufferClearsTheKey)
         {
             juce::dsp::AudioBlock<float> block (buffer);
             processCompressorStage (stage.compressor, stage.lookAhead, true, 2, 512, buffer, block);
-            outputs[variant].insert (outputs[variant].end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 512);
+            outputs[variant].insert (outputs[variant].end(), buffer.getReadPointer (0),
+                                     buffer.getReadPointer (0) + 512);
             if (variant == 0)
                 buffer.clear();
             else
@@ -336,8 +348,12 @@ TEST (CompressorLookAhead, OutputIsTheInputLSamplesEarlierAcrossBlockSizesAndSwi
     Stage stage (0, false, 512);
     ASSERT_EQ (stage.lookAhead.ringSize, 1024);
 
-    struct Step { int blockSize, choice; };
-    const Step steps[] { { 300, 1 }, { 1, 1 }, { 7, 3 }, { 2500, 3 }, { 1000, 2 }, { 1, 0 }, { 513, 3 }, { 1023, 1 }, { 64, 3 } };
+    struct Step
+    {
+        int blockSize, choice;
+    };
+    const Step steps[] { { 300, 1 }, { 1, 1 },   { 7, 3 },    { 2500, 3 }, { 1000, 2 },
+                         { 1, 0 },   { 513, 3 }, { 1023, 1 }, { 64, 3 } };
 
     std::array<std::vector<float>, 2> input;
     for (size_t c = 0; c < 2; ++c)
@@ -362,7 +378,8 @@ TEST (CompressorLookAhead, OutputIsTheInputLSamplesEarlierAcrossBlockSizesAndSwi
             for (int i = 0; i < step.blockSize; ++i)
             {
                 const int source = start + i - delay;
-                const float expected = source >= 0 ? input[static_cast<size_t> (c)][static_cast<size_t> (source)] : 0.0f;
+                const float expected = source >= 0 ? input[static_cast<size_t> (c)][static_cast<size_t> (source)]
+                                                   : 0.0f;
                 ASSERT_EQ (buffer.getSample (c, i), expected) << "channel " << c << " sample " << i;
             }
         start += step.blockSize;

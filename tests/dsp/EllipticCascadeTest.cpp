@@ -18,7 +18,7 @@ struct TableCase
 {
     int factorIndex;
     int sections;
-    double groupDelay;  // DC group delay in oversampled samples
+    double groupDelay; // DC group delay in oversampled samples
 };
 
 const TableCase tables[] = { { 1, 6, 3.7026136472827433 }, { 2, 7, 8.8537260749728 }, { 3, 7, 18.593890600258337 } };
@@ -160,8 +160,10 @@ TEST (EllipticCascade, PassMatchesSampleBySampleOnEveryTable)
             auto expectedLeft = left, expectedRight = right;
             for (int n = 0; n < size; ++n)
             {
-                expectedLeft[static_cast<size_t> (n)] = static_cast<float> (references[0].processSample (left[static_cast<size_t> (n)]));
-                expectedRight[static_cast<size_t> (n)] = static_cast<float> (references[1].processSample (right[static_cast<size_t> (n)]));
+                expectedLeft[static_cast<size_t> (n)] = static_cast<float> (
+                    references[0].processSample (left[static_cast<size_t> (n)]));
+                expectedRight[static_cast<size_t> (n)] = static_cast<float> (
+                    references[1].processSample (right[static_cast<size_t> (n)]));
             }
 
             float* channels[] = { left.data(), right.data() };

@@ -5,9 +5,9 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "EqResponse.h"
 #include "dsp/eq/EqBandDesign.h"
 #include "dsp/eq/EqTables.h"
-#include "EqResponse.h"
 
 namespace
 {
@@ -17,17 +17,24 @@ constexpr float infGain = std::numeric_limits<float>::infinity();
 std::array<double, 5> normalised (const std::array<double, 6>& juceCoefficients)
 {
     const double a0 = juceCoefficients[3];
-    return { juceCoefficients[0] / a0, juceCoefficients[1] / a0, juceCoefficients[2] / a0, juceCoefficients[4] / a0, juceCoefficients[5] / a0 };
+    return { juceCoefficients[0] / a0, juceCoefficients[1] / a0, juceCoefficients[2] / a0, juceCoefficients[4] / a0,
+             juceCoefficients[5] / a0 };
 }
 
-std::array<double, 5> asArray (const Biquad<double>& k) { return { k.b0, k.b1, k.b2, k.a1, k.a2 }; }
+std::array<double, 5> asArray (const Biquad<double>& k)
+{
+    return { k.b0, k.b1, k.b2, k.a1, k.a2 };
+}
 
 bool isPassThrough (const Biquad<double>& k)
 {
     return k.b0 == 1.0 && k.b1 == k.a1 && k.b2 == k.a2;
 }
 
-const float* rowOf (EqTableRef table, int row) { return table.firstRow + row * table.rowLength; }
+const float* rowOf (EqTableRef table, int row)
+{
+    return table.firstRow + row * table.rowLength;
+}
 
 void expectSectionsEqualRow (const EqBandSections& s, EqTableRef table, int row)
 {
@@ -66,9 +73,10 @@ TEST (EqBandDesign, SectionsMatchJuceCookbookFilters)
     for (const auto& c : cases)
     {
         const double gainFactor = std::pow (10.0, c.gainDb / 20.0);
-        const auto expected = normalised (c.type == EqSectionType::peak       ? Makers::makePeakFilter (c.sampleRate, c.freqHz, c.q, gainFactor)
-                                          : c.type == EqSectionType::lowShelf ? Makers::makeLowShelf (c.sampleRate, c.freqHz, c.q, gainFactor)
-                                                                              : Makers::makeHighShelf (c.sampleRate, c.freqHz, c.q, gainFactor));
+        const auto expected = normalised (
+            c.type == EqSectionType::peak       ? Makers::makePeakFilter (c.sampleRate, c.freqHz, c.q, gainFactor)
+            : c.type == EqSectionType::lowShelf ? Makers::makeLowShelf (c.sampleRate, c.freqHz, c.q, gainFactor)
+                                                : Makers::makeHighShelf (c.sampleRate, c.freqHz, c.q, gainFactor));
         const auto actual = asArray (designEqSection (c.type, c.freqHz, c.q, c.gainDb, c.sampleRate));
         for (size_t i = 0; i < 5; ++i)
             EXPECT_NEAR (actual[i], expected[i], 1.0e-12 * std::max (1.0, std::abs (expected[i])))
@@ -86,12 +94,14 @@ TEST (EqBandDesign, ZeroGainSectionsPassThrough)
 {
     for (auto type : { EqSectionType::lowShelf, EqSectionType::peak, EqSectionType::highShelf })
         for (double rate : { 44100.0, 48000.0, 192000.0 })
-            EXPECT_TRUE (isPassThrough (designEqSection (type, 1234.5, 0.8, 0.0, rate))) << int (type) << " at " << rate;
+            EXPECT_TRUE (isPassThrough (designEqSection (type, 1234.5, 0.8, 0.0, rate)))
+                << int (type) << " at " << rate;
 }
 
 TEST (EqBandDesign, UnusableRateOrSectionGivesPassThroughNotNaN)
 {
-    const double badRates[] { 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() };
+    const double badRates[] { 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::infinity() };
     for (double rate : badRates)
         for (auto type : { EqSectionType::lowShelf, EqSectionType::peak, EqSectionType::highShelf })
         {
@@ -103,7 +113,8 @@ TEST (EqBandDesign, UnusableRateOrSectionGivesPassThroughNotNaN)
     EXPECT_TRUE (isPassThrough (designEqSection (EqSectionType::peak, 1000.0, 0.7, std::nan (""), 48000.0)));
 
     // A whole band at rate 0 designs pass-through sections.
-    const auto band = designBandSections (lookupShelfSections (EqTables::lfShelfTable48k (0), 12.0f), lfSectionTypes, 1.0f, 1.0f, 0.0);
+    const auto band = designBandSections (lookupShelfSections (EqTables::lfShelfTable48k (0), 12.0f), lfSectionTypes,
+                                          1.0f, 1.0f, 0.0);
     for (const auto& k : band)
         EXPECT_TRUE (isPassThrough (k));
 }
@@ -116,18 +127,18 @@ TEST (EqBandDesign, GainSelectsTheNearestRowInSinglePrecision)
         float gainDb;
         int row;
     } cases[] {
-        { -12.0f, 0 }, { 12.0f, 240 }, { -20.0f, 0 }, { 13.0f, 240 }, { 0.0f, 120 },
-        { 0.05f, 121 },  // the quotient is exactly 120.5 and rounds up
-        { -0.05f, 120 }, // 119.5 rounds away from zero, to 120
-        { 0.04f, 120 },
-        { 0.15f, 121 },  // the single-precision quotient falls just below 121.5
-        { 5.96f, 180 }, { -6.0f, 60 },
-        { nanGain, 120 }, { infGain, 120 }, { -infGain, 120 }, // non-finite gains count as 0 dB
+        { -12.0f, 0 },    { 12.0f, 240 },    { -20.0f, 0 },
+        { 13.0f, 240 },   { 0.0f, 120 },     { 0.05f, 121 }, // the quotient is exactly 120.5 and rounds up
+        { -0.05f, 120 },                                     // 119.5 rounds away from zero, to 120
+        { 0.04f, 120 },   { 0.15f, 121 },                    // the single-precision quotient falls just below 121.5
+        { 5.96f, 180 },   { -6.0f, 60 },     { nanGain, 120 },
+        { infGain, 120 }, { -infGain, 120 }, // non-finite gains count as 0 dB
     };
     for (const auto& c : cases)
     {
         EXPECT_EQ (eqTableRowForGain (c.gainDb), c.row) << c.gainDb << " dB";
-        expectSectionsEqualRow (lookupShelfSections (EqTables::lfShelfTable (2, 1), c.gainDb), EqTables::lfShelfTable (2, 1), c.row);
+        expectSectionsEqualRow (lookupShelfSections (EqTables::lfShelfTable (2, 1), c.gainDb),
+                                EqTables::lfShelfTable (2, 1), c.row);
     }
 }
 
@@ -152,9 +163,12 @@ TEST (EqBandDesign, ZeroDecibelsDesignsAFlatBand)
     for (int rateIndex = 0; rateIndex < 6; ++rateIndex)
     {
         const double rate = EqTables::sampleRates[size_t (rateIndex)];
-        for (const auto& band : { designBandSections (lookupShelfSections (EqTables::lfShelfTableForRate (rateIndex, 1), 0.0f), lfSectionTypes, 1.02f, 0.97f, rate),
-                                  designBandSections (designMidBand (777.0f, 0.0f, rateIndex), mfSectionTypes, 1.0f, 1.0f, rate),
-                                  designBandSections (lookupShelfSections (EqTables::hfShelfTableForRate (rateIndex, 0), 0.0f), hfSectionTypes, 1.0f, 1.0f, rate) })
+        for (const auto& band :
+             { designBandSections (lookupShelfSections (EqTables::lfShelfTableForRate (rateIndex, 1), 0.0f),
+                                   lfSectionTypes, 1.02f, 0.97f, rate),
+               designBandSections (designMidBand (777.0f, 0.0f, rateIndex), mfSectionTypes, 1.0f, 1.0f, rate),
+               designBandSections (lookupShelfSections (EqTables::hfShelfTableForRate (rateIndex, 0), 0.0f),
+                                   hfSectionTypes, 1.0f, 1.0f, rate) })
             for (const auto& k : band)
                 EXPECT_TRUE (isPassThrough (k)) << "rate index " << rateIndex;
     }
@@ -165,8 +179,10 @@ TEST (EqBandDesign, MidBandEndsAndBetweenPoints)
     for (int rateIndex : { 0, 1, 5 })
     {
         // 7000 Hz is point 60 exactly; 220 Hz and anything below are point 0.
-        expectSectionsEqualRow (designMidBand (7000.0f, 12.0f, rateIndex), EqTables::mfTableForRate (rateIndex, 60), 240);
-        expectSectionsEqualRow (designMidBand (50000.0f, 12.0f, rateIndex), EqTables::mfTableForRate (rateIndex, 60), 240);
+        expectSectionsEqualRow (designMidBand (7000.0f, 12.0f, rateIndex), EqTables::mfTableForRate (rateIndex, 60),
+                                240);
+        expectSectionsEqualRow (designMidBand (50000.0f, 12.0f, rateIndex), EqTables::mfTableForRate (rateIndex, 60),
+                                240);
         expectSectionsEqualRow (designMidBand (220.0f, -3.0f, rateIndex), EqTables::mfTableForRate (rateIndex, 0), 90);
         expectSectionsEqualRow (designMidBand (10.0f, -3.0f, rateIndex), EqTables::mfTableForRate (rateIndex, 0), 90);
     }
@@ -220,7 +236,8 @@ TEST (EqBandDesign, BandDesignClampsSectionFrequencies)
         s.q.fill (0.9f);
         s.gainDb.fill (4.0f);
         const auto band = designBandSections (s, mfSectionTypes, c.multiplier, 1.0f, c.rate);
-        EXPECT_EQ (asArray (band[0]), asArray (designEqSection (EqSectionType::peak, c.expectedHz, double (0.9f), 4.0, c.rate)))
+        EXPECT_EQ (asArray (band[0]),
+                   asArray (designEqSection (EqSectionType::peak, c.expectedHz, double (0.9f), 4.0, c.rate)))
             << c.tableHz << " x " << c.multiplier << " at " << c.rate;
     }
 }

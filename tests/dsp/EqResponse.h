@@ -36,7 +36,13 @@ inline std::vector<double> logFrequencies (double from, double to, int count)
     return out;
 }
 
-inline double midPointHz (int point) { return 220.0 * std::pow (31.818182, point / 60.0); }
+inline double midPointHz (int point)
+{
+    return 220.0 * std::pow (31.818182, point / 60.0);
+}
 
-inline double rowGainDb (int row) { return (row - 120) * 0.1; }
+inline double rowGainDb (int row)
+{
+    return (row - 120) * 0.1;
+}
 } // namespace eqtest

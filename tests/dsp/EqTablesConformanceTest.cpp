@@ -7,13 +7,18 @@
 #include <functional>
 #include <string>
 
+#include "EqResponse.h"
 #include "dsp/eq/EqBandDesign.h"
 #include "dsp/eq/EqTables.h"
-#include "EqResponse.h"
 
 namespace
 {
-enum class Band { lf, mf, hf };
+enum class Band
+{
+    lf,
+    mf,
+    hf
+};
 
 constexpr int slot48k = -1;
 constexpr std::array<int, 6> allSlots { slot48k, 0, 1, 2, 3, 4 };
@@ -28,9 +33,11 @@ EqTableRef tableOf (Band band, int halfOrPoint, int slot)
 {
     switch (band)
     {
-        case Band::lf: return slot < 0 ? EqTables::lfShelfTable48k (halfOrPoint) : EqTables::lfShelfTable (slot, halfOrPoint);
+        case Band::lf:
+            return slot < 0 ? EqTables::lfShelfTable48k (halfOrPoint) : EqTables::lfShelfTable (slot, halfOrPoint);
         case Band::mf: return slot < 0 ? EqTables::mfTable48k (halfOrPoint) : EqTables::mfTable (slot, halfOrPoint);
-        case Band::hf: return slot < 0 ? EqTables::hfShelfTable48k (halfOrPoint) : EqTables::hfShelfTable (slot, halfOrPoint);
+        case Band::hf:
+            return slot < 0 ? EqTables::hfShelfTable48k (halfOrPoint) : EqTables::hfShelfTable (slot, halfOrPoint);
     }
     return {};
 }
@@ -40,11 +47,20 @@ const EqSectionTypes& typesOf (Band band)
     return band == Band::lf ? lfSectionTypes : (band == Band::mf ? mfSectionTypes : hfSectionTypes);
 }
 
-const char* nameOf (Band band) { return band == Band::lf ? "LF" : (band == Band::mf ? "MF" : "HF"); }
+const char* nameOf (Band band)
+{
+    return band == Band::lf ? "LF" : (band == Band::mf ? "MF" : "HF");
+}
 
-int countOf (Band band) { return band == Band::mf ? EqTables::numMidPoints : EqTables::numHalves; }
+int countOf (Band band)
+{
+    return band == Band::mf ? EqTables::numMidPoints : EqTables::numHalves;
+}
 
-const float* rowOf (EqTableRef table, int row) { return table.firstRow + row * table.rowLength; }
+const float* rowOf (EqTableRef table, int row)
+{
+    return table.firstRow + row * table.rowLength;
+}
 
 // The sections of one row exactly as stored (unused sections neutral), designed at the slot's rate.
 EqBandCoefficients designRow (EqTableRef table, Band band, int row, double rate)
@@ -112,8 +128,9 @@ TEST (EqTables, BlobHoldsEveryTable)
 TEST (EqTables, CentreRowsAreFlatWithTheFixedExtraSections)
 {
     FailureLog log;
-    forEveryRow ([&] (Band band, int hp, int slot, int row)
-    {
+    forEveryRow (
+        [&] (Band band, int hp, int slot, int row)
+        {
         const auto table = tableOf (band, hp, slot);
         const float* r = rowOf (table, row);
         if (row == EqTables::centreRow)
@@ -121,7 +138,9 @@ TEST (EqTables, CentreRowsAreFlatWithTheFixedExtraSections)
             for (int i = 0; i < table.rowLength / 3; ++i)
                 if (r[3 * i + 2] != 0.0f)
                     log.add (where (band, hp, slot, row) + ": section gain not 0");
-            if (slot >= 0 && ! (r[9] == 12000.0f && r[10] == 0.7f && r[11] == 0.0f && r[12] == 18000.0f && r[13] == 0.7f && r[14] == 0.0f))
+            if (slot >= 0
+                && ! (r[9] == 12000.0f && r[10] == 0.7f && r[11] == 0.0f && r[12] == 18000.0f && r[13] == 0.7f
+                      && r[14] == 0.0f))
                 log.add (where (band, hp, slot, row) + ": extra sections not (12000, 0.7, 0), (18000, 0.7, 0)");
         }
         if (band == Band::hf && hp == 1 && slot < 0 && ! (r[6] == 1000.0f && r[7] == 1.0f && r[8] == 0.0f))
@@ -132,21 +151,25 @@ TEST (EqTables, CentreRowsAreFlatWithTheFixedExtraSections)
 TEST (EqTables, BandsMeetTheirCornerOrCentreGain)
 {
     FailureLog log;
-    forEveryRow ([&] (Band band, int hp, int slot, int row)
-    {
+    forEveryRow (
+        [&] (Band band, int hp, int slot, int row)
+        {
         const double rate = rateOfSlot (slot);
         const double expected = band == Band::mf ? eqtest::rowGainDb (row) : 0.5 * eqtest::rowGainDb (row);
-        const double measured = eqtest::cascadeDb (designRow (tableOf (band, hp, slot), band, row, rate), cornerHz (band, hp), rate);
+        const double measured = eqtest::cascadeDb (designRow (tableOf (band, hp, slot), band, row, rate),
+                                                   cornerHz (band, hp), rate);
         if (std::abs (measured - expected) > 0.02)
-            log.add (where (band, hp, slot, row) + ": " + std::to_string (measured) + " dB at the corner, expected " + std::to_string (expected));
+            log.add (where (band, hp, slot, row) + ": " + std::to_string (measured) + " dB at the corner, expected "
+                     + std::to_string (expected));
     });
 }
 
 TEST (EqTables, SectionsStayInTheirRanges)
 {
     FailureLog log;
-    forEveryRow ([&] (Band band, int hp, int slot, int row)
-    {
+    forEveryRow (
+        [&] (Band band, int hp, int slot, int row)
+        {
         const auto table = tableOf (band, hp, slot);
         const float* r = rowOf (table, row);
         const double maxFreq = slot < 0 ? 20900.0 : 0.49 * rateOfSlot (slot);
@@ -159,8 +182,8 @@ TEST (EqTables, SectionsStayInTheirRanges)
             if (slot < 0 && band != Band::mf)
                 gainOk = std::abs (g) <= (i == 0 ? 13.61f : 3.4f);
             if (! (f >= 20.0f && f <= maxFreq && q >= 0.05f && q <= 40.0f && gainOk))
-                log.add (where (band, hp, slot, row) + ": section " + std::to_string (i + 1) + " (" + std::to_string (f) + " Hz, Q "
-                         + std::to_string (q) + ", " + std::to_string (g) + " dB) out of range");
+                log.add (where (band, hp, slot, row) + ": section " + std::to_string (i + 1) + " (" + std::to_string (f)
+                         + " Hz, Q " + std::to_string (q) + ", " + std::to_string (g) + " dB) out of range");
         }
     });
 }
@@ -170,8 +193,9 @@ TEST (EqTables, EveryRateGivesThe48kCurve)
     const auto freqs = eqtest::logFrequencies (20.0, 20000.0, 40);
     FailureLog log;
     double worst = 0.0;
-    forEveryRow ([&] (Band band, int hp, int slot, int row)
-    {
+    forEveryRow (
+        [&] (Band band, int hp, int slot, int row)
+        {
         if (slot < 0)
             return;
         const double rate = rateOfSlot (slot);
@@ -179,10 +203,12 @@ TEST (EqTables, EveryRateGivesThe48kCurve)
         const auto at48k = designRow (tableOf (band, hp, slot48k), band, row, 48000.0);
         for (double f : freqs)
         {
-            const double difference = std::abs (eqtest::cascadeDb (atRate, f, rate) - eqtest::cascadeDb (at48k, f, 48000.0));
+            const double difference = std::abs (eqtest::cascadeDb (atRate, f, rate)
+                                                - eqtest::cascadeDb (at48k, f, 48000.0));
             worst = std::max (worst, difference);
             if (difference > 0.1)
-                log.add (where (band, hp, slot, row) + ": " + std::to_string (difference) + " dB from the 48 kHz curve at " + std::to_string (f) + " Hz");
+                log.add (where (band, hp, slot, row) + ": " + std::to_string (difference)
+                         + " dB from the 48 kHz curve at " + std::to_string (f) + " Hz");
         }
     });
     RecordProperty ("worstDifferenceDb", std::to_string (worst));
@@ -239,10 +265,12 @@ TEST (EqTables, MeasuredCurvesHoldAtEveryRate)
         for (int slot : allSlots)
         {
             const double rate = rateOfSlot (slot);
-            const auto sections = designRow (tableOf (curve.band, curve.halfOrPoint, slot), curve.band, curve.row, rate);
+            const auto sections = designRow (tableOf (curve.band, curve.halfOrPoint, slot), curve.band, curve.row,
+                                             rate);
             for (size_t j = 0; j < curve.db.size(); ++j)
             {
-                const double f = curve.band == Band::mf ? midMultiples[j] * eqtest::midPointHz (curve.halfOrPoint) : shelfFreqs[j];
+                const double f = curve.band == Band::mf ? midMultiples[j] * eqtest::midPointHz (curve.halfOrPoint)
+                                                        : shelfFreqs[j];
                 EXPECT_NEAR (eqtest::cascadeDb (sections, f, rate), curve.db[j], 0.05)
                     << where (curve.band, curve.halfOrPoint, slot, curve.row) << " at " << f << " Hz";
             }
@@ -263,19 +291,43 @@ TEST (EqTables, HandTunedRowsAreStoredExactly)
         { Band::lf, 0, slot48k, 240, { 56.67f, 0.4797f, 10.24f, 20.0f, 0.4774f, 3.075f, 574.14f, 0.6217f, -1.156f } },
         { Band::lf, 1, slot48k, 0, { 150.54f, 0.56f, -10.48f, 44.763f, 0.367f, -1.948f, 752.33f, 0.7007f, 1.556f } },
         { Band::lf, 1, slot48k, 240, { 153.03f, 0.5837f, 10.62f, 48.835f, 0.491f, 1.845f, 745.84f, 0.736f, -1.363f } },
-        { Band::hf, 0, slot48k, 0, { 8603.3f, 0.4657f, -13.14f, 20900.0f, 0.4191f, 0.6415f, 590.82f, 0.4317f, 1.081f } },
-        { Band::hf, 0, slot48k, 240, { 8960.5f, 0.4336f, 13.61f, 20900.0f, 0.4866f, -0.9362f, 603.87f, 0.3452f, -1.2f } },
+        { Band::hf,
+          0,
+          slot48k,
+          0,
+          { 8603.3f, 0.4657f, -13.14f, 20900.0f, 0.4191f, 0.6415f, 590.82f, 0.4317f, 1.081f } },
+        { Band::hf,
+          0,
+          slot48k,
+          240,
+          { 8960.5f, 0.4336f, 13.61f, 20900.0f, 0.4866f, -0.9362f, 603.87f, 0.3452f, -1.2f } },
         { Band::hf, 1, slot48k, 0, { 16323.0f, 0.7f, -13.09f, 769.54f, 0.39f, 0.8152f, 1000.0f, 1.0f, 0.0f } },
         { Band::hf, 1, slot48k, 120, { 16192.0f, 0.7f, 0.0f, 778.34f, 0.3112f, 0.0f, 1000.0f, 1.0f, 0.0f } },
         { Band::hf, 1, slot48k, 240, { 16329.0f, 0.7f, 13.08f, 711.54f, 0.4002f, -0.8376f, 1000.0f, 1.0f, 0.0f } },
         { Band::mf, 0, slot48k, 0, { 219.89f, 1.177f, -12.12f, 8629.5f, 0.1f, 0.2873f, 125.82f, 0.6918f, 0.1549f } },
-        { Band::mf, 0, slot48k, 240, { 220.1f, 0.5635f, 12.0f, 7340.9f, 0.4031f, -0.01872f, 59.377f, 0.7871f, 0.05392f } },
+        { Band::mf,
+          0,
+          slot48k,
+          240,
+          { 220.1f, 0.5635f, 12.0f, 7340.9f, 0.4031f, -0.01872f, 59.377f, 0.7871f, 0.05392f } },
         { Band::mf, 30, slot48k, 0, { 1244.1f, 1.385f, -12.42f, 4606.4f, 0.3655f, 1.085f, 30.545f, 1.137f, 0.024f } },
-        { Band::mf, 30, slot48k, 240, { 1247.6f, 0.684f, 12.26f, 10124.0f, 0.1353f, -0.6688f, 29.358f, 0.9995f, 0.01845f } },
+        { Band::mf,
+          30,
+          slot48k,
+          240,
+          { 1247.6f, 0.684f, 12.26f, 10124.0f, 0.1353f, -0.6688f, 29.358f, 0.9995f, 0.01845f } },
         { Band::mf, 60, slot48k, 0, { 7106.0f, 1.41f, -15.16f, 10526.0f, 0.8594f, 5.731f, 180.81f, 0.1f, -0.1095f } },
-        { Band::mf, 60, slot48k, 240, { 7320.0f, 0.6305f, 14.31f, 13698.0f, 0.5511f, -5.279f, 21.3f, 1.003f, 0.0001487f } },
-        { Band::lf, 0, 0, 240, { 56.669f, 0.4797f, 10.24f, 20.0f, 0.4773f, 3.076f, 574.1f, 0.6217f, -1.156f,
-                                 3527.8f, 0.1536f, -0.0004764f, 18407.0f, 0.3646f, -0.0001809f } },
+        { Band::mf,
+          60,
+          slot48k,
+          240,
+          { 7320.0f, 0.6305f, 14.31f, 13698.0f, 0.5511f, -5.279f, 21.3f, 1.003f, 0.0001487f } },
+        { Band::lf,
+          0,
+          0,
+          240,
+          { 56.669f, 0.4797f, 10.24f, 20.0f, 0.4773f, 3.076f, 574.1f, 0.6217f, -1.156f, 3527.8f, 0.1536f, -0.0004764f,
+            18407.0f, 0.3646f, -0.0001809f } },
     };
     for (const auto& expected : rows)
     {
@@ -283,7 +335,8 @@ TEST (EqTables, HandTunedRowsAreStoredExactly)
         ASSERT_EQ (static_cast<size_t> (table.rowLength), expected.values.size());
         const float* r = rowOf (table, expected.row);
         for (size_t i = 0; i < expected.values.size(); ++i)
-            EXPECT_EQ (r[i], expected.values[i]) << where (expected.band, expected.halfOrPoint, expected.slot, expected.row) << " value " << i;
+            EXPECT_EQ (r[i], expected.values[i])
+                << where (expected.band, expected.halfOrPoint, expected.slot, expected.row) << " value " << i;
     }
 }
 
@@ -313,9 +366,11 @@ TEST (EqTables, RowsStayNearTheScaledFullGainCurve)
                     const auto sections = designRow (table, band, row, rate);
                     for (size_t j = 0; j < freqs.size(); ++j)
                     {
-                        const double deviation = eqtest::cascadeDb (sections, freqs[j], rate) - std::abs (g) / 12.0 * full[j];
+                        const double deviation = eqtest::cascadeDb (sections, freqs[j], rate)
+                                                 - std::abs (g) / 12.0 * full[j];
                         if (std::abs (deviation) > tolerance)
-                            log.add (where (band, hp, slot, row) + ": " + std::to_string (deviation) + " dB from the scaled curve at " + std::to_string (freqs[j]) + " Hz");
+                            log.add (where (band, hp, slot, row) + ": " + std::to_string (deviation)
+                                     + " dB from the scaled curve at " + std::to_string (freqs[j]) + " Hz");
                     }
                 }
             }

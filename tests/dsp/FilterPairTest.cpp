@@ -37,17 +37,17 @@ struct CutoffCase
 };
 
 const CutoffCase cutoffCases[] {
-    { 20.0f, 20000.0f, 48000.0, false, false, 20.0f, 20000.0f },     // both at their "off" ends
-    { 20.5f, 19500.0f, 48000.0, false, false, 20.5f, 19500.0f },     // exactly at the thresholds
-    { 20.6f, 19499.0f, 48000.0, true, true, 20.6f, 19499.0f },       // just inside
+    { 20.0f, 20000.0f, 48000.0, false, false, 20.0f, 20000.0f }, // both at their "off" ends
+    { 20.5f, 19500.0f, 48000.0, false, false, 20.5f, 19500.0f }, // exactly at the thresholds
+    { 20.6f, 19499.0f, 48000.0, true, true, 20.6f, 19499.0f },   // just inside
     { 250.0f, 1500.0f, 44100.0, true, true, 250.0f, 1500.0f },
-    { 5.0f, 30000.0f, 96000.0, false, false, 10.0f, 22000.0f },      // fixed clamps
-    { 100.0f, 15000.0f, 24000.0, true, true, 100.0f, 11760.0f },     // Nyquist limit 0.49 x 24000
+    { 5.0f, 30000.0f, 96000.0, false, false, 10.0f, 22000.0f },  // fixed clamps
+    { 100.0f, 15000.0f, 24000.0, true, true, 100.0f, 11760.0f }, // Nyquist limit 0.49 x 24000
     { 100.0f, 18000.0f, 32000.0, true, true, 100.0f, 15680.0f },
     { 100.0f, 5000.0f, 8000.0, true, true, 100.0f, 3920.0f },
-    { 250.0f, 1500.0f, 2000.0, true, true, 250.0f, 980.0f },         // below the 1000 Hz clamp: still under Nyquist
-    { 250.0f, 1500.0f, 400.0, true, true, 196.0f, 196.0f },          // both limited
-    { 250.0f, 1500.0f, 0.0, false, false, 0.0f, 0.0f },              // no rate: filters skipped
+    { 250.0f, 1500.0f, 2000.0, true, true, 250.0f, 980.0f }, // below the 1000 Hz clamp: still under Nyquist
+    { 250.0f, 1500.0f, 400.0, true, true, 196.0f, 196.0f },  // both limited
+    { 250.0f, 1500.0f, 0.0, false, false, 0.0f, 0.0f },      // no rate: filters skipped
     { 250.0f, 1500.0f, -44100.0, false, false, 0.0f, 0.0f },
 };
 } // namespace
@@ -76,7 +76,12 @@ TEST (FilterPair, OnOffAndCutoffTable)
 // cutoff sits at the Nyquist limit.
 TEST (FilterPair, MinusThreeDecibelsAtTheCutoff)
 {
-    struct Case { float hpfFreq, lpfFreq; double rate; bool useHighPass; };
+    struct Case
+    {
+        float hpfFreq, lpfFreq;
+        double rate;
+        bool useHighPass;
+    };
     const Case cases[] {
         { 100.0f, 20000.0f, 48000.0, true },
         { 20.0f, 5000.0f, 48000.0, false },
@@ -103,7 +108,8 @@ TEST (FilterPair, MinusThreeDecibelsAtTheCutoff)
         fresh.setCutoffs (c.hpfFreq, c.lpfFreq);
         const double passFrequency = c.useHighPass ? cutoff * 10.0 : cutoff / 10.0;
         const auto pass = runMono (fresh, testsignals::sine (passFrequency, c.rate, length, 0.5));
-        EXPECT_NEAR (testsignals::toDb (testsignals::amplitudeAt (pass, passFrequency, c.rate, length / 2) / 0.5), 0.0, 0.05);
+        EXPECT_NEAR (testsignals::toDb (testsignals::amplitudeAt (pass, passFrequency, c.rate, length / 2) / 0.5), 0.0,
+                     0.05);
     }
 }
 
@@ -129,8 +135,9 @@ TEST (FilterPair, MatchesJuceStateVariableFiltersBitForBit)
         int channels, length;
         float level = 0.5f;
     };
-    const Step steps[] { { 80.0f, 12000.0f, 2, 300 }, { 80.0f, 12000.0f, 2, 77 }, { 150.0f, 20000.0f, 2, 300 },
-                         { 20.0f, 5000.0f, 1, 123 }, { 300.0f, 2000.0f, 2, 300 }, { 300.0f, 2000.0f, 2, 300, 0.0f },
+    const Step steps[] { { 80.0f, 12000.0f, 2, 300 },       { 80.0f, 12000.0f, 2, 77 },
+                         { 150.0f, 20000.0f, 2, 300 },      { 20.0f, 5000.0f, 1, 123 },
+                         { 300.0f, 2000.0f, 2, 300 },       { 300.0f, 2000.0f, 2, 300, 0.0f },
                          { 300.0f, 2000.0f, 2, 300, 0.0f }, { 60.0f, 9000.0f, 2, 300 } };
     int offset = 0;
     for (const auto& step : steps)
@@ -139,7 +146,10 @@ TEST (FilterPair, MatchesJuceStateVariableFiltersBitForBit)
         juce::AudioBuffer<float> buffer (step.channels, step.length), expected (step.channels, step.length);
         for (int ch = 0; ch < step.channels; ++ch)
             for (int i = 0; i < step.length; ++i)
-                buffer.setSample (ch, i, step.level * static_cast<float> (std::sin (0.01 * (offset + i) * (ch + 3)) + 0.3 * std::sin (1.9 * (offset + i))));
+                buffer.setSample (ch, i,
+                                  step.level
+                                      * static_cast<float> (std::sin (0.01 * (offset + i) * (ch + 3))
+                                                            + 0.3 * std::sin (1.9 * (offset + i))));
         offset += step.length;
         expected.makeCopyOf (buffer);
 
@@ -159,7 +169,8 @@ TEST (FilterPair, MatchesJuceStateVariableFiltersBitForBit)
         filters.process (juce::dsp::AudioBlock<float> (buffer));
         for (int ch = 0; ch < step.channels; ++ch)
             for (int i = 0; i < step.length; ++i)
-                ASSERT_EQ (buffer.getSample (ch, i), expected.getSample (ch, i)) << "channel " << ch << " sample " << i << " step " << offset;
+                ASSERT_EQ (buffer.getSample (ch, i), expected.getSample (ch, i))
+                    << "channel " << ch << " sample " << i << " step " << offset;
     }
 }
 

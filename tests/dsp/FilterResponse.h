@@ -24,7 +24,10 @@ inline double symmetricFirAmplitude (std::span<const double> taps, double freque
     return sum;
 }
 
-inline double toDb (double magnitude) { return 20.0 * std::log10 (std::max (std::abs (magnitude), 1.0e-30)); }
+inline double toDb (double magnitude)
+{
+    return 20.0 * std::log10 (std::max (std::abs (magnitude), 1.0e-30));
+}
 
 struct Range
 {

@@ -10,7 +10,8 @@ namespace
 double ulpsFrom (float value, double reference)
 {
     const auto rounded = static_cast<float> (reference);
-    const double ulp = std::nextafter (std::fabs (rounded), std::numeric_limits<float>::infinity()) - std::fabs (rounded);
+    const double ulp = std::nextafter (std::fabs (rounded), std::numeric_limits<float>::infinity())
+                       - std::fabs (rounded);
     return std::fabs (value - reference) / ulp;
 }
 
@@ -39,9 +40,12 @@ TEST (FloatPair, DecibelsWithinTwoUlps)
     const auto reference = [] (double x) { return 20.0 * std::log10 (x); };
     const auto decibels = [] (FloatPair x) { return floatlanes::decibelsOf (floatlanes::abs (x)); };
 
-    struct Range { float from, to; };
-    for (const auto& r : { Range { 1.0e-6f, 1.0e-3f }, Range { 1.0e-3f, 1.0f }, Range { 0.5f, 2.0f }, Range { 1.3f, 1.5f },
-                           Range { 1.0f, 1.0e6f }, Range { 0.9f, 1.1f } })
+    struct Range
+    {
+        float from, to;
+    };
+    for (const auto& r : { Range { 1.0e-6f, 1.0e-3f }, Range { 1.0e-3f, 1.0f }, Range { 0.5f, 2.0f },
+                           Range { 1.3f, 1.5f }, Range { 1.0f, 1.0e6f }, Range { 0.9f, 1.1f } })
     {
         SCOPED_TRACE (r.from);
         EXPECT_LE (largestUlps (r.from, r.to, 200000, decibels, reference), 2.0);
@@ -56,7 +60,10 @@ TEST (FloatPair, GainOfDecibelsWithinTwoUlps)
     const auto reference = [] (double db) { return std::pow (10.0, db / 20.0); };
     const auto gain = [] (FloatPair db) { return floatlanes::gainOfDecibels (db); };
 
-    struct Range { float from, to; };
+    struct Range
+    {
+        float from, to;
+    };
     for (const auto& r : { Range { -100.0f, 0.0f }, Range { -0.2f, 0.2f }, Range { 0.0f, 100.0f } })
     {
         SCOPED_TRACE (r.from);

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "dsp/bloom/oversampling/OversamplingLatency.h"
 #include "dsp/lanes/FractionalDelay.h"
 #include "dsp/lanes/IntegerDelayLine.h"
-#include "dsp/bloom/oversampling/OversamplingLatency.h"
 #include "support/SignalTools.h"
 
 #include <cmath>

@@ -2,8 +2,8 @@
 
 #include "FilterResponse.h"
 #include "dsp/bloom/oversampling/HalfBandFir.h"
-#include "dsp/lanes/IntegerDelayLine.h"
 #include "dsp/bloom/oversampling/OversamplingLatency.h"
+#include "dsp/lanes/IntegerDelayLine.h"
 #include "support/SignalTools.h"
 
 #include <cmath>
@@ -48,7 +48,10 @@ std::vector<double> upDown (HalfBandFir& fir, const std::vector<float>& input, I
     return out;
 }
 
-double passThrough (double x) { return x; }
+double passThrough (double x)
+{
+    return x;
+}
 
 void expectImpulseCentredAt (const std::vector<double>& response, int impulseAt, int delay)
 {
@@ -67,7 +70,7 @@ struct Design
     double beta;
     int storedOddTaps;
     double stopbandFrom;
-    double stopbandDb;  // what the Kaiser design achieves from `stopbandFrom`
+    double stopbandDb; // what the Kaiser design achieves from `stopbandFrom`
 };
 
 // The three half-bands the Iron kernel uses.

@@ -25,8 +25,14 @@ struct Noise
     }
 };
 
-double laneOf (double v, int) { return v; }
-double laneOf (DoublePair v, int lane) { return lane == 0 ? v.lane0() : v.lane1(); }
+double laneOf (double v, int)
+{
+    return v;
+}
+double laneOf (DoublePair v, int lane)
+{
+    return lane == 0 ? v.lane0() : v.lane1();
+}
 
 template <typename L>
 typename L::V nextValue (Noise& noise)
@@ -50,8 +56,9 @@ struct Pass
 };
 
 // Passes of several lengths, mono and stereo mixed, both ways of calling.
-constexpr Pass passes[] { { 1, true, false }, { 7, false, false }, { 64, true, false }, { 13, true, true }, { 64, false, true },
-                          { 5, true, false },  { 3, false, false }, { 64, true, false }, { 29, true, true } };
+constexpr Pass passes[] { { 1, true, false },  { 7, false, false }, { 64, true, false },
+                          { 13, true, true },  { 64, false, true }, { 5, true, false },
+                          { 3, false, false }, { 64, true, false }, { 29, true, true } };
 
 template <typename L, typename Lanes>
 void checkHalfBandPass (Lanes& lanes, std::array<HalfBandFir, 2>& reference, Noise& noise, const Pass& pass)
@@ -108,7 +115,8 @@ void checkHalfBandLanes (int taps, double beta)
     Noise noise;
     for (const auto& pass : passes)
     {
-        SCOPED_TRACE (::testing::Message() << taps << " taps, pass of " << pass.length << (pass.stereo ? " stereo" : " mono"));
+        SCOPED_TRACE (::testing::Message()
+                      << taps << " taps, pass of " << pass.length << (pass.stereo ? " stereo" : " mono"));
         if (pass.stereo)
             checkHalfBandPass<BothLanes> (lanes, reference, noise, pass);
         else
@@ -152,7 +160,8 @@ void checkLaneDelay()
     Noise noise;
     for (const auto& pass : passes)
     {
-        SCOPED_TRACE (::testing::Message() << "delay " << Delay << ", pass of " << pass.length << (pass.stereo ? " stereo" : " mono"));
+        SCOPED_TRACE (::testing::Message()
+                      << "delay " << Delay << ", pass of " << pass.length << (pass.stereo ? " stereo" : " mono"));
         if (pass.stereo)
             checkDelayPass<BothLanes> (delay, reference, noise, pass);
         else

@@ -33,7 +33,8 @@ struct IronFixture
         bank.setMode (mode);
         bank.designEmphasis (c, rate);
         bank.designOutputShelves (c, rate);
-        derived = makeIronDerivedConstants (c, rate, static_cast<double> (std::exp (-125.66371f / static_cast<float> (rate))));
+        derived = makeIronDerivedConstants (c, rate,
+                                            static_cast<double> (std::exp (-125.66371f / static_cast<float> (rate))));
         const auto a = static_cast<float> (amount);
         drive = a * c[1] + c[0] + 1.0f;
         mix = a * c[4] + c[3];
@@ -42,7 +43,8 @@ struct IronFixture
     void run (std::vector<float>& x, IronPath path, std::vector<float>* right = nullptr)
     {
         float* pointers[] = { x.data(), right != nullptr ? right->data() : nullptr };
-        bank.processKernel (juce::dsp::AudioBlock<float> (pointers, right != nullptr ? 2u : 1u, x.size()), drive, mix, path, derived);
+        bank.processKernel (juce::dsp::AudioBlock<float> (pointers, right != nullptr ? 2u : 1u, x.size()), drive, mix,
+                            path, derived);
     }
 };
 
@@ -54,7 +56,8 @@ TEST (IronBank, ConstantsUnmaskToThePlainTable)
 {
     const auto c = unmaskedIronConstants();
     for (size_t i = 0; i < c.size(); ++i)
-        EXPECT_EQ (std::bit_cast<std::uint32_t> (c[i]), std::bit_cast<std::uint32_t> (ironConstants::plainValues[i])) << "c" << i;
+        EXPECT_EQ (std::bit_cast<std::uint32_t> (c[i]), std::bit_cast<std::uint32_t> (ironConstants::plainValues[i]))
+            << "c" << i;
 }
 
 // At amount 0 the kernel is not mixed in: every path passes the input, the residual paths
@@ -88,7 +91,9 @@ TEST (IronBank, LogCoshIntegralDifferentiatesToTheCurve)
     for (double u : { -30.0, -3.0, -0.7, -1.0e-3, 0.0, 0.2, 1.5, 4.0, 30.0 })
     {
         const double h = 1.0e-5;
-        const double slope = (IronBank::logCoshIntegral (u + h, f.derived) - IronBank::logCoshIntegral (u - h, f.derived)) / (2.0 * h);
+        const double slope = (IronBank::logCoshIntegral (u + h, f.derived)
+                              - IronBank::logCoshIntegral (u - h, f.derived))
+                             / (2.0 * h);
         EXPECT_NEAR (slope, IronBank::curve (u, f.derived), 1.0e-6) << u;
     }
     EXPECT_EQ (IronBank::curve (0.0, f.derived), 0.0);
@@ -102,7 +107,8 @@ TEST (IronBank, EveryAliasSuppressedPathGivesTheSameColour)
     for (int mode : { IronBank::airMode, IronBank::bodyMode })
     {
         double reference[4] {};
-        for (auto path : { IronPath::antiderivative, IronPath::residualBody2x, IronPath::residualAir2x, IronPath::residual4x })
+        for (auto path :
+             { IronPath::antiderivative, IronPath::residualBody2x, IronPath::residualAir2x, IronPath::residual4x })
         {
             IronFixture f (mode, rate, 1.0);
             auto y = testsignals::sine (1000.0, rate, 48000, 0.5);
@@ -208,7 +214,8 @@ TEST (IronBank, StereoChannelsMatchMonoBanksAcrossMixedBlocks)
             right (IronBank::airMode, 96000.0, 0.8);
         for (int block = 0; block < 3; ++block)
         {
-            auto l = testsignals::sine (300.0 + 200.0 * block, 96000.0, 333, 0.6), r = testsignals::sine (1700.0, 96000.0, 333, 0.4, block);
+            auto l = testsignals::sine (300.0 + 200.0 * block, 96000.0, 333, 0.6),
+                 r = testsignals::sine (1700.0, 96000.0, 333, 0.4, block);
             auto monoL = l, monoR = r;
             left.run (monoL, path);
             if (block == 1)

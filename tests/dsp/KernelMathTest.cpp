@@ -12,8 +12,10 @@ namespace
 double ulpError (double value, long double reference)
 {
     const auto rounded = static_cast<double> (reference);
-    const double ulp = std::nextafter (std::abs (rounded), std::numeric_limits<double>::infinity()) - std::abs (rounded);
-    return static_cast<double> (std::abs (static_cast<long double> (value) - reference) / static_cast<long double> (ulp));
+    const double ulp = std::nextafter (std::abs (rounded), std::numeric_limits<double>::infinity())
+                       - std::abs (rounded);
+    return static_cast<double> (std::abs (static_cast<long double> (value) - reference)
+                                / static_cast<long double> (ulp));
 }
 
 struct Range
@@ -51,23 +53,35 @@ TEST (KernelMath, ExpAndLogAreWithinAFewUlp)
 {
     const Case expCases[] { { "exp wide", { -708.0, 709.0, false }, 1.5 }, { "exp unit", { -1.0, 1.0, false }, 1.5 } };
     for (const auto& c : expCases)
-        EXPECT_LT (worstUlp (c.range, [] (double x) { return kernelmath::exp (x); }, [] (long double x) { return std::exp (x); }), c.maxUlp) << c.name;
+        EXPECT_LT (
+            worstUlp (
+                c.range, [] (double x) { return kernelmath::exp (x); }, [] (long double x) { return std::exp (x); }),
+            c.maxUlp)
+            << c.name;
 
     const Case logCases[] { { "log wide", { -700.0, 700.0, true }, 2.5 }, { "log near 1", { 0.5, 2.0, false }, 2.5 } };
     for (const auto& c : logCases)
-        EXPECT_LT (worstUlp (c.range, [] (double x) { return kernelmath::log (x); }, [] (long double x) { return std::log (x); }), c.maxUlp) << c.name;
+        EXPECT_LT (
+            worstUlp (
+                c.range, [] (double x) { return kernelmath::log (x); }, [] (long double x) { return std::log (x); }),
+            c.maxUlp)
+            << c.name;
 }
 
 // tanh is accurate relative to its value away from 0 and to about 1e-16 absolute near it.
 TEST (KernelMath, TanhIsAccurate)
 {
-    EXPECT_LT (worstUlp ({ -20.0, 20.0, false }, [] (double x) { return kernelmath::tanh (x); }, [] (long double x) { return std::tanh (x); }), 3.0);
+    EXPECT_LT (worstUlp (
+                   { -20.0, 20.0, false }, [] (double x) { return kernelmath::tanh (x); },
+                   [] (long double x) { return std::tanh (x); }),
+               3.0);
     std::mt19937_64 random (3);
     std::uniform_real_distribution<double> small (-1.0e-3, 1.0e-3);
     for (int i = 0; i < 10000; ++i)
     {
         const double x = small (random);
-        EXPECT_NEAR (kernelmath::tanh (x), static_cast<double> (std::tanh (static_cast<long double> (x))), 2.0e-19 + 4.0e-16 * std::abs (x));
+        EXPECT_NEAR (kernelmath::tanh (x), static_cast<double> (std::tanh (static_cast<long double> (x))),
+                     2.0e-19 + 4.0e-16 * std::abs (x));
     }
     EXPECT_EQ (kernelmath::tanh (0.0), 0.0);
     EXPECT_EQ (kernelmath::tanh (40.0), 1.0);
@@ -85,7 +99,8 @@ TEST (KernelMath, SoftPlusTermIsAccurate)
     {
         const double x = i < 2000 ? i * 0.0125 : w (random); // every segment edge, then anywhere
         const long double exact = std::log1p (std::exp (-2.0L * static_cast<long double> (x)));
-        worst = std::max (worst, static_cast<double> (std::abs (static_cast<long double> (kernelmath::logOnePlusExpMinusTwice (x)) - exact)));
+        worst = std::max (worst, static_cast<double> (std::abs (
+                                     static_cast<long double> (kernelmath::logOnePlusExpMinusTwice (x)) - exact)));
     }
     EXPECT_LT (worst, 1.2e-16);
     EXPECT_EQ (kernelmath::logOnePlusExpMinusTwice (30.0), 0.0);
@@ -129,7 +144,8 @@ TEST (KernelMath, PairLanesMatchTheScalarBitForBit)
             EXPECT_EQ (pair.lane1(), lane1);
         };
         check (kernelmath::exp (x), kernelmath::exp (a), kernelmath::exp (b));
-        check (kernelmath::log (kernelmath::exp (x)), kernelmath::log (kernelmath::exp (a)), kernelmath::log (kernelmath::exp (b)));
+        check (kernelmath::log (kernelmath::exp (x)), kernelmath::log (kernelmath::exp (a)),
+               kernelmath::log (kernelmath::exp (b)));
         check (kernelmath::tanh (x), kernelmath::tanh (a), kernelmath::tanh (b));
         const DoublePair magnitude = lanes::abs (x);
         check (kernelmath::logOnePlusExpMinusTwice (magnitude), kernelmath::logOnePlusExpMinusTwice (magnitude.lane0()),

@@ -47,7 +47,7 @@ TEST (LinearPhaseFirTables, StageZeroKeepsItsTenFixedTapsAndHasNoZeroTap)
     EXPECT_EQ (taps[2], 2.443886572737658e-05);
     EXPECT_EQ (taps[3], 4.052782958644388e-05);
 
-    const std::array<double, 6> byDistance { 0.47266517797192537, 0.3170017888550765, 0.027077643587786953,
+    const std::array<double, 6> byDistance { 0.47266517797192537,  0.3170017888550765,    0.027077643587786953,
                                              -0.10236759103920755, -0.026600580108809127, 0.057537826149394775 };
     for (std::size_t d = 0; d < byDistance.size(); ++d)
         EXPECT_EQ (taps[129 + d], byDistance[d]) << "distance " << d;
@@ -75,9 +75,9 @@ TEST (LinearPhaseFirTables, HalfBandStagesAreHalfAtQuarterRateAndMeetTheirStopba
     struct Case
     {
         int stage;
-        double passEdge;        // host 0.44 fs at the stage's output rate
+        double passEdge; // host 0.44 fs at the stage's output rate
         double maxRippleDb;
-        double stopbandDb;      // what the published taps achieve from 0.4
+        double stopbandDb; // what the published taps achieve from 0.4
     };
 
     // Stage 1's taps reach about -162 dB from 0.4; stage 2's about -82 dB.

@@ -122,7 +122,7 @@ TEST (LinearPhaseOversampler, UpsampledSignalHasNoImagesAbove120DbBelowTheTone)
 {
     const int window = 4096;
     const int settle = 1024;
-    const double tone = 1638.0 / window;  // whole periods in the window: no leakage
+    const double tone = 1638.0 / window; // whole periods in the window: no leakage
 
     for (const auto& f : figures)
     {
@@ -201,13 +201,16 @@ TEST (LinearPhaseOversampler, StereoChannelsMatchMonoOversamplersAcrossMixedBloc
         stereo.prepare (2, f.stages, 96);
         left.prepare (1, f.stages, 96);
         right.prepare (1, f.stages, 96);
-        const auto l = testsignals::sine (1000.0, 48000.0, 96 * 6, 0.5), r = testsignals::sine (7000.0, 48000.0, 96 * 6, 0.3);
+        const auto l = testsignals::sine (1000.0, 48000.0, 96 * 6, 0.5),
+                   r = testsignals::sine (7000.0, 48000.0, 96 * 6, 0.3);
 
         for (std::size_t block = 0; block < 6; ++block)
         {
             const auto n = block == 2 ? std::size_t { 37 } : std::size_t { 96 };
-            std::vector<float> sl (l.begin() + static_cast<long> (96 * block), l.begin() + static_cast<long> (96 * block + n));
-            std::vector<float> sr (r.begin() + static_cast<long> (96 * block), r.begin() + static_cast<long> (96 * block + n));
+            std::vector<float> sl (l.begin() + static_cast<long> (96 * block),
+                                   l.begin() + static_cast<long> (96 * block + n));
+            std::vector<float> sr (r.begin() + static_cast<long> (96 * block),
+                                   r.begin() + static_cast<long> (96 * block + n));
             const auto expectedLeft = roundTrip (left, sl, 96);
             const bool monoBlock = block == 1 || block == 4;
             float* channels[] = { sl.data(), sr.data() };
@@ -217,7 +220,8 @@ TEST (LinearPhaseOversampler, StereoChannelsMatchMonoOversamplersAcrossMixedBloc
             EXPECT_EQ (sl, expectedLeft) << f.factor << "x block " << block;
             if (! monoBlock)
             {
-                const std::vector<float> original (r.begin() + static_cast<long> (96 * block), r.begin() + static_cast<long> (96 * block + n));
+                const std::vector<float> original (r.begin() + static_cast<long> (96 * block),
+                                                   r.begin() + static_cast<long> (96 * block + n));
                 EXPECT_EQ (sr, roundTrip (right, original, 96)) << f.factor << "x block " << block;
             }
         }

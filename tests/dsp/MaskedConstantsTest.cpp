@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "dsp/compressor/ChannelCompressor.h"
 #include "dsp/ChannelVariation.h"
 #include "dsp/MaskedConstants.h"
+#include "dsp/compressor/ChannelCompressor.h"
 
 #include <bit>
 #include <cstring>
@@ -58,7 +58,8 @@ TEST (MaskedConstants, FixedCountTwinWidensToDouble)
     unscrambleConstants57 (masked.data(), maskSelectors::satinEngine, out.data());
 
     for (std::size_t i = 0; i < awkwardValues.size(); ++i)
-        EXPECT_EQ (std::bit_cast<std::uint64_t> (out[i]), std::bit_cast<std::uint64_t> (static_cast<double> (awkwardValues[i])))
+        EXPECT_EQ (std::bit_cast<std::uint64_t> (out[i]),
+                   std::bit_cast<std::uint64_t> (static_cast<double> (awkwardValues[i])))
             << "entry " << i;
     EXPECT_EQ (out[57], 123.0);
 }
@@ -88,8 +89,10 @@ TEST (MaskedConstants, WrongSelectorDoesNotRecoverTheValues)
 TEST (MaskedConstants, ZeroOrNegativeCountWritesNothing)
 {
     std::array<float, 2> out { 7.0f, 7.0f };
-    unscrambleConstants (channelVariationConstants::maskedScales.data(), maskSelectors::channelVariation, 0, out.data());
-    unscrambleConstants (channelVariationConstants::maskedScales.data(), maskSelectors::channelVariation, -3, out.data());
+    unscrambleConstants (channelVariationConstants::maskedScales.data(), maskSelectors::channelVariation, 0,
+                         out.data());
+    unscrambleConstants (channelVariationConstants::maskedScales.data(), maskSelectors::channelVariation, -3,
+                         out.data());
     EXPECT_EQ (out[0], 7.0f);
     EXPECT_EQ (out[1], 7.0f);
 }

@@ -30,7 +30,10 @@ int samplesHeldAfter (MeterPeakWindow& window, int blockSize)
 
 TEST (MeterPeakWindow, BucketsAreASixteenthOfTheWindowAtTheRate)
 {
-    const std::pair<double, int> cases[] = { { 22050.0, 138 }, { 44100.0, 276 }, { 48000.0, 300 }, { 96000.0, 600 }, { 384000.0, 2400 }, { 0.0, 1 }, { -48000.0, 1 }, { std::numeric_limits<double>::quiet_NaN(), 1 } };
+    const std::pair<double, int> cases[] = { { 22050.0, 138 },   { 44100.0, 276 },
+                                             { 48000.0, 300 },   { 96000.0, 600 },
+                                             { 384000.0, 2400 }, { 0.0, 1 },
+                                             { -48000.0, 1 },    { std::numeric_limits<double>::quiet_NaN(), 1 } };
 
     for (const auto& [rate, bucket] : cases)
     {
@@ -137,7 +140,9 @@ TEST (MeterPeakWindow, ConcurrentReaderSeesOverCountsOnlyGrow)
     std::atomic<bool> done { false };
     bool grew = true;
 
-    std::thread reader ([&] {
+    std::thread reader (
+        [&]
+        {
         std::uint32_t last = 0;
 
         while (! done.load())

@@ -66,7 +66,9 @@ TEST (MeterState, LevelPairReadUnderConcurrentWritesNeverMixesBlocks)
     LevelPair pair;
     std::atomic<bool> done { false };
 
-    std::thread writer ([&] {
+    std::thread writer (
+        [&]
+        {
         for (int n = 1; n <= 2'000'000; ++n)
             pair.store (static_cast<float> (n), static_cast<float> (-n));
         done = true;
@@ -93,7 +95,9 @@ TEST (MeterState, BlockPushMatchesPushingOneByOne)
         int startIndex, count;
         bool zeros;
     };
-    const Case cases[] { { 0, 0, false }, { 4090, 13, false }, { 17, 5, true }, { 4000, MeterState::ringSize + 37, false } };
+    const Case cases[] {
+        { 0, 0, false }, { 4090, 13, false }, { 17, 5, true }, { 4000, MeterState::ringSize + 37, false }
+    };
 
     for (const auto& c : cases)
     {
@@ -110,11 +114,14 @@ TEST (MeterState, BlockPushMatchesPushingOneByOne)
         }
 
         for (int i = 0; i < c.count; ++i)
-            MeterState::pushToRing (single.engineRing, single.engineRingWrite, c.zeros ? 0.0f : values[static_cast<size_t> (i)]);
-        MeterState::pushBlockToRing (block.engineRing, block.engineRingWrite, c.zeros ? nullptr : values.data(), c.count);
+            MeterState::pushToRing (single.engineRing, single.engineRingWrite,
+                                    c.zeros ? 0.0f : values[static_cast<size_t> (i)]);
+        MeterState::pushBlockToRing (block.engineRing, block.engineRingWrite, c.zeros ? nullptr : values.data(),
+                                     c.count);
 
         ASSERT_EQ (block.engineRingWrite.load(), single.engineRingWrite.load()) << c.startIndex << " " << c.count;
         for (size_t i = 0; i < MeterState::ringSize; ++i)
-            ASSERT_EQ (block.engineRing[i].load(), single.engineRing[i].load()) << c.startIndex << " " << c.count << " at " << i;
+            ASSERT_EQ (block.engineRing[i].load(), single.engineRing[i].load())
+                << c.startIndex << " " << c.count << " at " << i;
     }
 }

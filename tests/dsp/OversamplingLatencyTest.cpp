@@ -15,7 +15,7 @@ namespace
 struct LatencyCase
 {
     int factorIndex;
-    int iirLatency;     // JUCE 7.0.5's polyphase IIR oversampler, integer latency, host samples
+    int iirLatency; // JUCE 7.0.5's polyphase IIR oversampler, integer latency, host samples
     int alignment;
     int minimumPhase;
     int linearPhase;

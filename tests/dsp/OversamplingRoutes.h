@@ -8,10 +8,10 @@
 #include "dsp/bloom/oversampling/BiquadCascade.h"
 #include "dsp/bloom/oversampling/CascadePass.h"
 #include "dsp/bloom/oversampling/EllipticLowPassTables.h"
-#include "dsp/lanes/FractionalDelay.h"
-#include "dsp/lanes/IntegerDelayLine.h"
 #include "dsp/bloom/oversampling/LinearPhaseOversampler.h"
 #include "dsp/bloom/oversampling/OversamplingLatency.h"
+#include "dsp/lanes/FractionalDelay.h"
+#include "dsp/lanes/IntegerDelayLine.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -22,12 +22,12 @@
 
 namespace oversamplingroutes
 {
-inline std::unique_ptr<juce::dsp::Oversampling<float>> makeIirOversampler (int factorIndex, int numChannels, int maxBlock)
+inline std::unique_ptr<juce::dsp::Oversampling<float>> makeIirOversampler (int factorIndex, int numChannels,
+                                                                           int maxBlock)
 {
-    auto iir = std::make_unique<juce::dsp::Oversampling<float>> (static_cast<std::size_t> (numChannels),
-                                                                  static_cast<std::size_t> (factorIndex),
-                                                                  juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
-                                                                  true, true);
+    auto iir = std::make_unique<juce::dsp::Oversampling<float>> (
+        static_cast<std::size_t> (numChannels), static_cast<std::size_t> (factorIndex),
+        juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
     iir->initProcessing (static_cast<std::size_t> (maxBlock));
     return iir;
 }
@@ -35,8 +35,7 @@ inline std::unique_ptr<juce::dsp::Oversampling<float>> makeIirOversampler (int f
 class MinimumPhaseRoute
 {
 public:
-    MinimumPhaseRoute (int factorIndex, int maxBlock)
-        : iir (makeIirOversampler (factorIndex, 1, maxBlock))
+    MinimumPhaseRoute (int factorIndex, int maxBlock) : iir (makeIirOversampler (factorIndex, 1, maxBlock))
     {
         pre[0].setSections (ellipticLowPassSections (factorIndex));
         post[0].setSections (ellipticLowPassSections (factorIndex));
@@ -52,7 +51,8 @@ public:
         juce::dsp::AudioBlock<float> block (channels, 1, static_cast<std::size_t> (numSamples));
         auto up = iir->processSamplesUp (block);
         applyCascadePass (up, pre, {});
-        applyCascadePass (up, post, alignment[0].isEnabled() ? std::span<FractionalDelay> (alignment) : std::span<FractionalDelay>());
+        applyCascadePass (
+            up, post, alignment[0].isEnabled() ? std::span<FractionalDelay> (alignment) : std::span<FractionalDelay>());
         iir->processSamplesDown (block);
 
         for (int i = 0; i < numSamples; ++i)

@@ -20,7 +20,8 @@ TEST (RingStretches, StretchedDelayMatchesThePerSampleRing)
 
     for (const auto [ringSize, delay] : cases)
     {
-        std::vector<float> stretchedRing (static_cast<size_t> (ringSize), 0.0f), sampleRing (static_cast<size_t> (ringSize), 0.0f);
+        std::vector<float> stretchedRing (static_cast<size_t> (ringSize), 0.0f),
+            sampleRing (static_cast<size_t> (ringSize), 0.0f);
         int stretchedWrite = 3, sampleWrite = 3;
         int counter = 0;
 
@@ -39,7 +40,9 @@ TEST (RingStretches, StretchedDelayMatchesThePerSampleRing)
                     sampleWrite = (sampleWrite + 1) % ringSize;
                 }
 
-                stretchedWrite = forEachRingStretch (ringSize, stretchedWrite, delay, size, [&] (int write, int read, int done, int length) {
+                stretchedWrite = forEachRingStretch (ringSize, stretchedWrite, delay, size,
+                                                     [&] (int write, int read, int done, int length)
+                                                     {
                     std::copy_n (actual.data() + done, length, stretchedRing.data() + write);
                     std::copy_n (stretchedRing.data() + read, length, actual.data() + done);
                 });

@@ -34,7 +34,8 @@ struct SatinFixture
             float* pointers[2] {};
             for (size_t c = 0; c < channels.size(); ++c)
                 pointers[c] = channels[c]->data() + start;
-            juce::dsp::AudioBlock<float> block (pointers, channels.size(), static_cast<size_t> (std::min (maxBlock, length - start)));
+            juce::dsp::AudioBlock<float> block (pointers, channels.size(),
+                                                static_cast<size_t> (std::min (maxBlock, length - start)));
             state.process (block);
         }
     }
@@ -59,9 +60,12 @@ constexpr int settle = 24000;
 TEST (SatinState, CoefficientsUnmaskToThePlainTable)
 {
     std::array<float, satinCoefficients::count> out {};
-    unscrambleConstants (satinCoefficients::maskedValues.data(), maskSelectors::satinEngine, satinCoefficients::count, out.data());
+    unscrambleConstants (satinCoefficients::maskedValues.data(), maskSelectors::satinEngine, satinCoefficients::count,
+                         out.data());
     for (size_t i = 0; i < out.size(); ++i)
-        EXPECT_EQ (std::bit_cast<std::uint32_t> (out[i]), std::bit_cast<std::uint32_t> (satinCoefficients::plainValues[i])) << "k" << i;
+        EXPECT_EQ (std::bit_cast<std::uint32_t> (out[i]),
+                   std::bit_cast<std::uint32_t> (satinCoefficients::plainValues[i]))
+            << "k" << i;
 }
 
 TEST (SatinState, SilenceGivesSilenceAndAnOpenDynamicGain)
@@ -107,7 +111,8 @@ TEST (SatinState, HarmonicsGrowWithAmountAndLevel)
                 SatinFixture f (mode, amount);
                 const auto y = f.runSine (1000.0, level, measureLength);
                 const double thd = testsignals::thdDb (y, 1000.0, rate, settle);
-                const double gain = testsignals::toDb (testsignals::amplitudeAt (y, 1000.0, rate, settle) / testsignals::fromDb (level));
+                const double gain = testsignals::toDb (testsignals::amplitudeAt (y, 1000.0, rate, settle)
+                                                       / testsignals::fromDb (level));
                 SCOPED_TRACE (testing::Message() << "mode " << mode << " amount " << amount << " level " << level);
                 EXPECT_GT (thd, previousByLevel + 2.0);
                 EXPECT_GT (thd, previousByAmount[column] + 2.0);
@@ -187,7 +192,8 @@ TEST (SatinState, AmountChangeKeepsTheStates)
     f.run ({ &second });
     std::vector<float> joined (first.end() - 200, first.end());
     joined.insert (joined.end(), second.begin(), second.begin() + 200);
-    EXPECT_LT (testsignals::largestStep (joined), 1.2 * testsignals::largestStep (std::vector<float> (first.end() - 400, first.end())));
+    EXPECT_LT (testsignals::largestStep (joined),
+               1.2 * testsignals::largestStep (std::vector<float> (first.end() - 400, first.end())));
 
     // A change below 1e-7 is not a redesign.
     f.state.updateDesign (SatinState::airMode, 0.32 + 5.0e-8);

@@ -24,7 +24,8 @@ juce::AudioBuffer<float> awkwardSignal (int numChannels, int numSamples)
     for (int c = 0; c < numChannels; ++c)
         for (int i = 0; i < numSamples; ++i)
         {
-            auto x = static_cast<float> (0.6 * std::sin (0.01 * (i + 1) * (c + 1))) + 0.1f * (random.nextFloat() - 0.5f);
+            auto x = static_cast<float> (0.6 * std::sin (0.01 * (i + 1) * (c + 1)))
+                     + 0.1f * (random.nextFloat() - 0.5f);
             switch ((i * 7 + c) % 41)
             {
                 case 3: x = std::numeric_limits<float>::quiet_NaN(); break;
@@ -54,7 +55,11 @@ struct Case
     float polarity;
 };
 
-const Case cases[] { { 2, 512, false, 1.0f }, { 2, 7, true, -1.0f }, { 1, 512, true, 1.0f }, { 1, 1, false, -1.0f }, { 2, 1500, true, 1.0f } };
+const Case cases[] { { 2, 512, false, 1.0f },
+                     { 2, 7, true, -1.0f },
+                     { 1, 512, true, 1.0f },
+                     { 1, 1, false, -1.0f },
+                     { 2, 1500, true, 1.0f } };
 } // namespace
 
 // The fused input pass gives the same bits as its separate passes: scrub, dry copy, JUCE's peak
@@ -85,7 +90,8 @@ TEST (StripPasses, InputPassMatchesTheSeparatePasses)
         juce::AudioBuffer<float> dry (c.numChannels, c.numSamples);
         float* channels[2] { actual.getWritePointer (0), actual.getWritePointer (c.numChannels - 1) };
         float* dryChannels[2] { dry.getWritePointer (0), dry.getWritePointer (c.numChannels - 1) };
-        const auto levels = StripPasses::conditionInput (channels, dryChannels, c.numChannels, c.numSamples, actualTrim, c.polarity);
+        const auto levels = StripPasses::conditionInput (channels, dryChannels, c.numChannels, c.numSamples, actualTrim,
+                                                         c.polarity);
 
         for (int ch = 0; ch < c.numChannels; ++ch)
         {
@@ -136,7 +142,8 @@ TEST (StripPasses, OutputPassMatchesTheSeparatePasses)
         auto ring = std::make_unique<MeterState::Ring>();
         const int ringWrite = 4000;
         float* channels[2] { actual.getWritePointer (0), actual.getWritePointer (c.numChannels - 1) };
-        const auto levels = StripPasses::finishOutput (channels, c.numChannels, c.numSamples, actualWidth, actualTrim, *ring, ringWrite);
+        const auto levels = StripPasses::finishOutput (channels, c.numChannels, c.numSamples, actualWidth, actualTrim,
+                                                       *ring, ringWrite);
 
         for (int ch = 0; ch < c.numChannels; ++ch)
         {
@@ -147,8 +154,10 @@ TEST (StripPasses, OutputPassMatchesTheSeparatePasses)
         }
         for (int i = 0; i < c.numSamples; ++i)
         {
-            const auto mono = c.numChannels == 2 ? (expected.getSample (0, i) + expected.getSample (1, i)) * 0.5f : expected.getSample (0, i);
-            ASSERT_TRUE (sameBits ((*ring)[static_cast<size_t> ((ringWrite + i) & MeterState::ringMask)].load(), mono)) << i;
+            const auto mono = c.numChannels == 2 ? (expected.getSample (0, i) + expected.getSample (1, i)) * 0.5f
+                                                 : expected.getSample (0, i);
+            ASSERT_TRUE (sameBits ((*ring)[static_cast<size_t> ((ringWrite + i) & MeterState::ringMask)].load(), mono))
+                << i;
         }
         EXPECT_TRUE (sameBits (actualWidth.monoState, expectedWidth.monoState));
         EXPECT_EQ (actualTrim.getCurrentValue(), expectedTrim.getCurrentValue());

@@ -117,7 +117,8 @@ TEST (AnalogVU, SettleCountRestartsOnAnyLargeDifference)
         bool snapped;
     };
 
-    const Step steps[] = { { -18.001f, 1, false }, { -18.5f, 0, false }, { -18.001f, 1, false }, { -18.001f, 2, true }, { -18.001f, 2, true }, { -17.0f, 0, false } };
+    const Step steps[] = { { -18.001f, 1, false }, { -18.5f, 0, false },  { -18.001f, 1, false },
+                           { -18.001f, 2, true },  { -18.001f, 2, true }, { -17.0f, 0, false } };
 
     int count = 0;
 

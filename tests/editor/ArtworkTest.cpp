@@ -5,9 +5,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
-#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -61,7 +61,8 @@ class Pixels
 {
 public:
     explicit Pixels (const juce::Image& imageToRead)
-        : image (imageToRead), data (image, juce::Image::BitmapData::readOnly)
+        : image (imageToRead),
+          data (image, juce::Image::BitmapData::readOnly)
     {
     }
 
@@ -128,7 +129,8 @@ double measurePointerDegrees (const juce::Image& frameImage)
         for (int i = 0; i < steps; ++i)
         {
             const auto angle = i * step / degreesPerRadian;
-            ring[static_cast<size_t> (i)] = brightnessAt (frame, 64.0 + radius * std::sin (angle), 64.0 - radius * std::cos (angle));
+            ring[static_cast<size_t> (i)] = brightnessAt (frame, 64.0 + radius * std::sin (angle),
+                                                          64.0 - radius * std::cos (angle));
         }
 
         const auto at = [&] (int i) { return ring[static_cast<size_t> ((i % steps + steps) % steps)]; };
@@ -195,20 +197,22 @@ std::vector<juce::Rectangle<int>> sampleRegions (const artgen::ArtworkEntry& ent
     }
 
     if (entry.width == 750)
-        return { { 0, 0, 130, 110 }, { 620, 390, 130, 110 }, { 300, 0, 150, 80 }, { 0, 200, 80, 100 }, { 640, 40, 110, 60 } };
+        return {
+            { 0, 0, 130, 110 }, { 620, 390, 130, 110 }, { 300, 0, 150, 80 }, { 0, 200, 80, 100 }, { 640, 40, 110, 60 }
+        };
 
     if (entry.width == 3048)
     {
         // Design y of the plate with the section wells: the lower plate, or the only one.
         const auto wellPlateTop = entry.height == 1360 ? 374 : 98;
         return {
-            { 60, 170, 160, 100 },                          // chassis, plate corner, screw
-            { 2880, 170, 168, 130 },                        // right plate edge and screw
-            { 270, 196, 140, 70 },                          // display pocket corner or well edge
-            { 1400, 500, 140, 80 },                         // brushed plate or well floor
-            { 480, (wellPlateTop + 12) * 2, 140, 60 },      // well corners and the web between them
-            { 1000, 730, 120, 40 },                         // seam between the plates, or below the plate
-            { 60, entry.height - 200, 240, 200 },           // bottom plate corner, chassis below
+            { 60, 170, 160, 100 },                     // chassis, plate corner, screw
+            { 2880, 170, 168, 130 },                   // right plate edge and screw
+            { 270, 196, 140, 70 },                     // display pocket corner or well edge
+            { 1400, 500, 140, 80 },                    // brushed plate or well floor
+            { 480, (wellPlateTop + 12) * 2, 140, 60 }, // well corners and the web between them
+            { 1000, 730, 120, 40 },                    // seam between the plates, or below the plate
+            { 60, entry.height - 200, 240, 200 },      // bottom plate corner, chassis below
         };
     }
 
@@ -375,9 +379,18 @@ TEST (Artwork, FaceMarksSitAtTheirAnglesRedAboveZero)
         double degrees;
     };
 
-    constexpr std::array<Mark, 12> marks { { { -20, -52.0 }, { -10, -34.9 }, { -7, -24.5 }, { -5, -15.4 }, { -4, -9.9 },
-                                             { -3, -3.8 }, { -2, 3.0 }, { -1, 10.7 }, { 0, 19.3 }, { 1, 29.0 },
-                                             { 2, 39.8 }, { 3, 52.0 } } };
+    constexpr std::array<Mark, 12> marks { { { -20, -52.0 },
+                                             { -10, -34.9 },
+                                             { -7, -24.5 },
+                                             { -5, -15.4 },
+                                             { -4, -9.9 },
+                                             { -3, -3.8 },
+                                             { -2, 3.0 },
+                                             { -1, 10.7 },
+                                             { 0, 19.3 },
+                                             { 1, 29.0 },
+                                             { 2, 39.8 },
+                                             { 3, 52.0 } } };
 
     for (auto fileName : { "vu_face_real_mono_on.png", "vu_face_real_st_on.png" })
     {
@@ -472,8 +485,10 @@ TEST (Artwork, FaceNumeralsStandOnTheirMarksClearOfEveryOtherPrint)
 
             // On its mark's angle, and wholly on the face.
             const auto direction = bounds.getCentre() - pivot;
-            EXPECT_NEAR (std::atan2 (direction.x, -direction.y), artgen::vuAngleForDb (db), juce::degreesToRadians (1.0f));
-            EXPECT_TRUE (juce::Rectangle<float> (2.0f, 2.0f, (float) size.x - 4.0f, (float) size.y - 4.0f).contains (bounds))
+            EXPECT_NEAR (std::atan2 (direction.x, -direction.y), artgen::vuAngleForDb (db),
+                         juce::degreesToRadians (1.0f));
+            EXPECT_TRUE (
+                juce::Rectangle<float> (2.0f, 2.0f, (float) size.x - 4.0f, (float) size.y - 4.0f).contains (bounds))
                 << bounds.toString();
 
             std::vector<const artgen::VuPrintedShape*> others;
@@ -508,7 +523,8 @@ TEST (Artwork, FaceCornersStayClearForRuntimeTexts)
     {
         const Pixels face (committed (fileName));
 
-        for (auto area : { juce::Rectangle<int> (20, 20, 90, 48), juce::Rectangle<int> (20, face.height() - 85, 110, 65) })
+        for (auto area :
+             { juce::Rectangle<int> (20, 20, 90, 48), juce::Rectangle<int> (20, face.height() - 85, 110, 65) })
         {
             SCOPED_TRACE (juce::String (fileName) + " " + area.toString());
 
@@ -535,7 +551,9 @@ TEST (Artwork, PanelPlatesSitUnderThePageSections)
     {
         SCOPED_TRACE (layout.fileName);
         const Pixels panel (committed (layout.fileName));
-        const auto patch = [&] (int designX, int designY) { return meanBrightness (panel, { designX * 2, designY * 2, 8, 8 }); };
+        const auto patch = [&] (int designX, int designY) {
+            return meanBrightness (panel, { designX * 2, designY * 2, 8, 8 });
+        };
 
         for (auto top : layout.plateTops)
         {

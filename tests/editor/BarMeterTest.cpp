@@ -359,7 +359,8 @@ TEST (BarMeter, StereoDrawsTwoBarsWithAGap)
 
 TEST (BarMeter, InvertedScaleDrawsNoScaleLabels)
 {
-    const auto scaleInk = [] (float minDb, float maxDb) {
+    const auto scaleInk = [] (float minDb, float maxDb)
+    {
         BarMeter meter ("IN", minDb, maxDb);
         meter.setBounds (0, 0, 86, 252);
         const auto image = renderComponent (meter);
@@ -398,7 +399,10 @@ TEST (GRMeter, ValuesNearZeroAndNonFiniteOnesAreCleanedOthersPassWithTheirSign)
     const auto nan = std::numeric_limits<float>::quiet_NaN();
     const auto inf = std::numeric_limits<float>::infinity();
 
-    const std::pair<float, float> cases[] = { { 0.0005f, 0.0f }, { -0.0005f, 0.0f }, { nan, 0.0f }, { inf, 0.0f }, { -inf, 0.0f }, { -3.0f, -3.0f }, { 3.0f, 3.0f }, { 0.001f, 0.001f }, { -0.001f, -0.001f }, { 45.0f, 45.0f } };
+    const std::pair<float, float> cases[] = { { 0.0005f, 0.0f }, { -0.0005f, 0.0f }, { nan, 0.0f },
+                                              { inf, 0.0f },     { -inf, 0.0f },     { -3.0f, -3.0f },
+                                              { 3.0f, 3.0f },    { 0.001f, 0.001f }, { -0.001f, -0.001f },
+                                              { 45.0f, 45.0f } };
 
     for (const auto& [in, out] : cases)
         EXPECT_EQ (cleanGainReduction (in), out) << in;
@@ -454,7 +458,8 @@ TEST (GRMeter, BarGrowsDownFromTheTopOverTwentyDecibels)
 
 TEST (GRMeter, ReadoutTurnsAccentAboveFiveHundredthsOfADecibel)
 {
-    const auto readoutAccentPixels = [] (float db) {
+    const auto readoutAccentPixels = [] (float db)
+    {
         GRMeter meter ("GR");
         meter.setBounds (0, 0, 86, 252);
         meter.setGainReduction (db, db);

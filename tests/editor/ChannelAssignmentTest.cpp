@@ -49,7 +49,8 @@ TEST (ToolbarChannel, ArrowsStepAndStopAtTheEndsWithoutWrapping)
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.channels) + " ch, from " + juce::String (c.start) + " by " + juce::String (c.delta));
+        SCOPED_TRACE (juce::String (c.channels) + " ch, from " + juce::String (c.start) + " by "
+                      + juce::String (c.delta));
         ToolbarRig rig (c.channels);
         rig.harness.set ("analogChannel", static_cast<float> (c.start));
         Recorder recorder (rig.harness.processor);
@@ -61,7 +62,8 @@ TEST (ToolbarChannel, ArrowsStepAndStopAtTheEndsWithoutWrapping)
         EXPECT_EQ (rig.toolbar->channelLabel.getText(), c.label);
         EXPECT_EQ (rig.toolbar->shownChannel, c.expected);
         // Even a step that stays at an end is one gesture, as hosts expect from a click.
-        EXPECT_EQ (recorder.events, Recorder::gesture (rig.indexOf ("analogChannel"), normalisedChannel (rig, c.expected)));
+        EXPECT_EQ (recorder.events,
+                   Recorder::gesture (rig.indexOf ("analogChannel"), normalisedChannel (rig, c.expected)));
     }
 }
 
@@ -75,15 +77,8 @@ TEST (ToolbarChannel, SetChannelClampsIntoTheInstancesRange)
     };
 
     const Case cases[] = {
-        { 1, 0, 1 },
-        { 1, -40, 1 },
-        { 1, 73, 72 },
-        { 1, 1000, 72 },
-        { 1, 72, 72 },
-        { 2, 72, 71 },
-        { 2, 73, 71 },
-        { 2, 0, 1 },
-        { 2, 71, 71 },
+        { 1, 0, 1 },   { 1, -40, 1 }, { 1, 73, 72 }, { 1, 1000, 72 }, { 1, 72, 72 },
+        { 2, 72, 71 }, { 2, 73, 71 }, { 2, 0, 1 },   { 2, 71, 71 },
     };
 
     for (const auto& c : cases)
@@ -107,12 +102,8 @@ TEST (ToolbarChannel, LabelNamesBothChannelsOfAStereoInstanceButNeverChannel73)
     };
 
     const Case cases[] = {
-        { 1, 5, "CH 5" },
-        { 2, 5, "L5 R6" },
-        { 1, 72, "CH 72" },
-        { 2, 71, "L71 R72" },
-        { 2, 72, "L72 R72" },
-        { 2, 1, "L1 R2" },
+        { 1, 5, "CH 5" },     { 2, 5, "L5 R6" },    { 1, 72, "CH 72" },
+        { 2, 71, "L71 R72" }, { 2, 72, "L72 R72" }, { 2, 1, "L1 R2" },
     };
 
     for (const auto& c : cases)
@@ -215,7 +206,9 @@ TEST (ToolbarChannelConcurrent, AutoDrawsFromSeveralThreadsHandOutEveryChannelEq
     std::vector<std::thread> workers;
 
     for (int t = 0; t < threads; ++t)
-        workers.emplace_back ([&counts, t] {
+        workers.emplace_back (
+            [&counts, t]
+            {
             for (int i = 0; i < drawsPerThread; ++i)
                 ++counts[static_cast<size_t> (t)][static_cast<size_t> (ChannelAssignment::takeAutoChannel())];
         });

@@ -21,37 +21,25 @@ struct Expected
 std::vector<Expected> controlRow (int dy)
 {
     return {
-        { "INPUT", { 148, 318 - dy, 102, 252 } },
-        { "FILTER", { 250, 318 - dy, 90, 252 } },
-        { "EQ", { 340, 318 - dy, 295, 252 } },
-        { "COMP", { 635, 318 - dy, 247, 252 } },
-        { "VU", { 882, 318 - dy, 195, 252 } },
-        { "BLOOM", { 1077, 318 - dy, 209, 252 } },
-        { "OUTPUT", { 1286, 318 - dy, 90, 252 } },
-        { "inputGain", { 156, 375 - dy, 86, 86 } },
-        { "polarityDot", { 184, 481 - dy, 30, 30 } },
-        { "hpfFreq", { 252, 375 - dy, 86, 86 } },
-        { "lpfFreq", { 252, 459 - dy, 86, 86 } },
-        { "lfGain", { 346, 375 - dy, 86, 86 } },
-        { "mfGain", { 444, 375 - dy, 86, 86 } },
-        { "mfFreq", { 444, 459 - dy, 86, 86 } },
-        { "hfGain", { 542, 375 - dy, 86, 86 } },
-        { "lfFreqSwitch", { 353, 477 - dy, 72, 40 } },
-        { "hfFreqSwitch", { 549, 477 - dy, 72, 40 } },
-        { "compThresh", { 660, 375 - dy, 86, 86 } },
-        { "compRelease", { 771, 375 - dy, 86, 86 } },
-        { "compMakeup", { 660, 459 - dy, 86, 86 } },
-        { "compScHpf", { 771, 459 - dy, 86, 86 } },
-        { "bloomAmount", { 1138, 375 - dy, 86, 86 } },
-        { "outputGain", { 1288, 375 - dy, 86, 86 } },
-        { "titleArea", { 48, 318 - dy, 100, 252 } },
+        { "INPUT", { 148, 318 - dy, 102, 252 } },       { "FILTER", { 250, 318 - dy, 90, 252 } },
+        { "EQ", { 340, 318 - dy, 295, 252 } },          { "COMP", { 635, 318 - dy, 247, 252 } },
+        { "VU", { 882, 318 - dy, 195, 252 } },          { "BLOOM", { 1077, 318 - dy, 209, 252 } },
+        { "OUTPUT", { 1286, 318 - dy, 90, 252 } },      { "inputGain", { 156, 375 - dy, 86, 86 } },
+        { "polarityDot", { 184, 481 - dy, 30, 30 } },   { "hpfFreq", { 252, 375 - dy, 86, 86 } },
+        { "lpfFreq", { 252, 459 - dy, 86, 86 } },       { "lfGain", { 346, 375 - dy, 86, 86 } },
+        { "mfGain", { 444, 375 - dy, 86, 86 } },        { "mfFreq", { 444, 459 - dy, 86, 86 } },
+        { "hfGain", { 542, 375 - dy, 86, 86 } },        { "lfFreqSwitch", { 353, 477 - dy, 72, 40 } },
+        { "hfFreqSwitch", { 549, 477 - dy, 72, 40 } },  { "compThresh", { 660, 375 - dy, 86, 86 } },
+        { "compRelease", { 771, 375 - dy, 86, 86 } },   { "compMakeup", { 660, 459 - dy, 86, 86 } },
+        { "compScHpf", { 771, 459 - dy, 86, 86 } },     { "bloomAmount", { 1138, 375 - dy, 86, 86 } },
+        { "outputGain", { 1288, 375 - dy, 86, 86 } },   { "titleArea", { 48, 318 - dy, 100, 252 } },
         { "emblemArea", { 1376, 318 - dy, 100, 252 } },
     };
 }
 
 std::vector<Expected> actualControlRow (const ChannelPage& p)
 {
-    auto s = [&p] (ChannelPage::Section section) { return p.sectionRects[(size_t)section]; };
+    auto s = [&p] (ChannelPage::Section section) { return p.sectionRects[(size_t) section]; };
 
     return {
         { "INPUT", s (ChannelPage::inputSection) },
@@ -157,9 +145,8 @@ INSTANTIATE_TEST_SUITE_P (FullCompactMonoStereo, ChannelPageLayout,
                           ::testing::Values (LayoutCase { false, false }, LayoutCase { false, true },
                                              LayoutCase { true, false }, LayoutCase { true, true }),
                           [] (const auto& testInfo) {
-                              return std::string (testInfo.param.compact ? "Compact" : "Full")
-                                     + (testInfo.param.stereo ? "Stereo" : "Mono");
-                          });
+    return std::string (testInfo.param.compact ? "Compact" : "Full") + (testInfo.param.stereo ? "Stereo" : "Mono");
+});
 
 // Each section's title and the controls beside it form one group centred over the section; the
 // controls start 6 px right of the title. The title widths come from the font, so the test
@@ -197,12 +184,12 @@ TEST (ChannelPageTitles, TitleGroupsAreCentredOverTheirSectionsWithTheirControls
 
         for (const auto& group : groups)
         {
-            const auto& title = p.titleRects[(size_t)group.section];
-            const auto& section = p.sectionRects[(size_t)group.section];
+            const auto& title = p.titleRects[(size_t) group.section];
+            const auto& section = p.sectionRects[(size_t) group.section];
             SCOPED_TRACE (group.title);
 
             EXPECT_EQ (title.getWidth(), ChannelPage::measureTitleWidth (font, group.title));
-            EXPECT_GE (title.getWidth(), (int)getTextWidth (font, group.title));
+            EXPECT_GE (title.getWidth(), (int) getTextWidth (font, group.title));
             EXPECT_EQ (title.getY(), 306 + 26);
             EXPECT_EQ (title.getHeight(), 18);
 
@@ -337,17 +324,17 @@ TEST (ChannelPageSmallSizes, SectionsKeepNoWidthOnceTheVuLeavesTooLittle)
 
     for (const auto section : { ChannelPage::inputSection, ChannelPage::filterSection, ChannelPage::eqSection,
                                 ChannelPage::compSection, ChannelPage::outputSection })
-        EXPECT_EQ (page.sectionRects[(size_t)section].getWidth(), 0);
+        EXPECT_EQ (page.sectionRects[(size_t) section].getWidth(), 0);
 }
 
 TEST (ChannelPageControls, EveryControlIsBoundAndTheStereoOnesStartHidden)
 {
     PageRig rig (1);
     auto& p = *rig.page;
-    const LabeledKnob* knobs[] = { p.inputGain.get(), p.outputGain.get(), p.hpfFreq.get(), p.lpfFreq.get(),
-                                   p.lfGain.get(), p.hfGain.get(), p.mfGain.get(), p.mfFreq.get(),
-                                   p.compThresh.get(), p.compRelease.get(), p.compMakeup.get(), p.compScHpf.get(),
-                                   p.bloomAmount.get(), p.stWidth.get(), p.monoMakerHz.get() };
+    const LabeledKnob* knobs[] = { p.inputGain.get(),   p.outputGain.get(),  p.hpfFreq.get(),    p.lpfFreq.get(),
+                                   p.lfGain.get(),      p.hfGain.get(),      p.mfGain.get(),     p.mfFreq.get(),
+                                   p.compThresh.get(),  p.compRelease.get(), p.compMakeup.get(), p.compScHpf.get(),
+                                   p.bloomAmount.get(), p.stWidth.get(),     p.monoMakerHz.get() };
 
     for (const auto* knob : knobs)
     {

@@ -16,8 +16,8 @@ const juce::Colour well { 0xff0a0c0f };
 
 juce::Image filledImage (int width, int height, float scale)
 {
-    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float)width * scale),
-                       juce::roundToInt ((float)height * scale), true, juce::SoftwareImageType());
+    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) width * scale),
+                       juce::roundToInt ((float) height * scale), true, juce::SoftwareImageType());
     image.clear (image.getBounds(), sentinel);
     return image;
 }
@@ -135,7 +135,8 @@ TEST (ChannelPagePaint, SectionTitlesAreDrawnInTheAccentInsideTheirBoxes)
     rig.showStereoControls (true);
     auto& page = *rig.page;
     const auto image = paintPageOnly (page);
-    const auto isAccent = [] (juce::Colour c) { return c.getAlpha() > 200 && c.getGreen() > 140 && c.getGreen() > c.getRed() + 60; };
+    const auto isAccent = [] (juce::Colour c)
+    { return c.getAlpha() > 200 && c.getGreen() > 140 && c.getGreen() > c.getRed() + 60; };
 
     int inside = 0;
 
@@ -164,8 +165,8 @@ TEST (ChannelPagePaint, ProductTitleFitsItsAreaOnTwoLines)
     EXPECT_GT (countPixels (image, area.withTop (cy).withBottom (cy + 20), isLight), 40);
 
     const auto font = makeFont (16.0f, true);
-    EXPECT_LE (getTextWidth (font, "MIROVEL"), (float)area.getWidth());
-    EXPECT_LE (getTextWidth (font, "CHANNEL"), (float)area.getWidth());
+    EXPECT_LE (getTextWidth (font, "MIROVEL"), (float) area.getWidth());
+    EXPECT_LE (getTextWidth (font, "CHANNEL"), (float) area.getWidth());
 }
 
 // The emblem's ring text runs clockwise from the top, 32 characters 11.25 degrees apart: the
@@ -187,8 +188,9 @@ TEST (ChannelPagePaint, EmblemRingTextStartsAtTheTopAndRunsClockwise)
     const auto radius = std::min (0.22f * area.getHeight(), 0.47f * area.getWidth());
     const auto centre = area.getCentre();
 
-    const auto inkAt = [&] (int k) {
-        const auto angle = (float)k * juce::MathConstants<float>::twoPi / 32.0f - juce::MathConstants<float>::halfPi;
+    const auto inkAt = [&] (int k)
+    {
+        const auto angle = (float) k * juce::MathConstants<float>::twoPi / 32.0f - juce::MathConstants<float>::halfPi;
         const auto p = (centre + juce::Point<float> (std::cos (angle), std::sin (angle)) * 0.9f * radius) * scale;
         const auto r = 2.5f * scale;
         return countPixels (image, juce::Rectangle<float> (2 * r, 2 * r).withCentre (p).toNearestInt(),

@@ -158,8 +158,9 @@ TEST (ConsoleFonts, FittedTextFitsItsWidthUnlessAtTheMinimum)
 TEST (ConsoleFonts, StripFractionDigitsRemovesTheFirstPointAndItsDigits)
 {
     const std::pair<const char*, const char*> cases[] = {
-        { "1.50 kHz", "1 kHz" }, { "3.5", "3" },     { "12 dB", "12 dB" }, { "1.2.3", "1.3" }, { "-12.0 dB", "-12 dB" },
-        { ".5", "" },            { "5.", "5" },       { "", "" },           { "0.25ms", "0ms" }, { "OFF", "OFF" },
+        { "1.50 kHz", "1 kHz" },  { "3.5", "3" },   { "12 dB", "12 dB" }, { "1.2.3", "1.3" },
+        { "-12.0 dB", "-12 dB" }, { ".5", "" },     { "5.", "5" },        { "", "" },
+        { "0.25ms", "0ms" },      { "OFF", "OFF" },
     };
 
     for (const auto& [input, expected] : cases)

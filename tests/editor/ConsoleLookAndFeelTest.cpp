@@ -71,7 +71,8 @@ TEST (ConsoleLookAndFeel, ConstructionLoadsTheFourKnobStrips)
 {
     const InspectableLookAndFeel lookAndFeel;
 
-    for (const auto* strip : { &lookAndFeel.mainStrip, &lookAndFeel.gainStrip, &lookAndFeel.freqStrip, &lookAndFeel.otherStrip })
+    for (const auto* strip :
+         { &lookAndFeel.mainStrip, &lookAndFeel.gainStrip, &lookAndFeel.freqStrip, &lookAndFeel.otherStrip })
     {
         EXPECT_EQ (strip->strip.getWidth(), 128);
         EXPECT_EQ (strip->frameCount, 150);
@@ -169,8 +170,13 @@ TEST (ConsoleLookAndFeel, KnobPositionSelectsTheFrame)
     loadCodedStrips (lookAndFeel);
     KnobSlider slider;
 
-    const std::pair<float, int> cases[] = { { -0.5f, 0 }, { 0.0f, 0 }, { 0.5f, 74 }, { 1.0f, 149 }, { 1.5f, 149 },
-                                            { 0.999f, 148 }, { std::numeric_limits<float>::quiet_NaN(), 0 } };
+    const std::pair<float, int> cases[] = { { -0.5f, 0 },
+                                            { 0.0f, 0 },
+                                            { 0.5f, 74 },
+                                            { 1.0f, 149 },
+                                            { 1.5f, 149 },
+                                            { 0.999f, 148 },
+                                            { std::numeric_limits<float>::quiet_NaN(), 0 } };
 
     for (const auto& [position, frame] : cases)
     {
@@ -187,8 +193,8 @@ TEST (ConsoleLookAndFeel, FilmstripPropertyChoosesTheStripAndFallsBackToMain)
     loadCodedStrips (lookAndFeel);
     KnobSlider slider;
 
-    const std::pair<const char*, int> cases[] = { { "gain", 1 },  { "freq", 2 },    { "other", 3 }, { "main", 4 },
-                                                  { "Gain", 4 },  { "unknown", 4 }, { "", 4 },      { nullptr, 4 } };
+    const std::pair<const char*, int> cases[] = { { "gain", 1 }, { "freq", 2 },    { "other", 3 }, { "main", 4 },
+                                                  { "Gain", 4 }, { "unknown", 4 }, { "", 4 },      { nullptr, 4 } };
 
     for (const auto& [name, green] : cases)
     {
@@ -212,7 +218,8 @@ TEST (ConsoleLookAndFeel, WithoutAnyStripTheVectorKnobIsDrawn)
 {
     InspectableLookAndFeel lookAndFeel;
 
-    for (auto* strip : { &lookAndFeel.mainStrip, &lookAndFeel.gainStrip, &lookAndFeel.freqStrip, &lookAndFeel.otherStrip })
+    for (auto* strip :
+         { &lookAndFeel.mainStrip, &lookAndFeel.gainStrip, &lookAndFeel.freqStrip, &lookAndFeel.otherStrip })
         loadFilmstrip (*strip, juce::Image());
 
     KnobSlider slider;
@@ -242,8 +249,14 @@ TEST (ConsoleLookAndFeel, KnobOfAHundredPixelsDrawsItsFrameIntoWholePixels)
     // The frame is asked for at (13.83, 13.83, 72.33, 72.33) and fills (13, 13, 73, 73).
     const auto image = paintKnob (lookAndFeel, slider, 100, 100, 0.0f);
 
-    for (const auto& [x, y, inside] : { std::tuple { 13, 50, true }, { 85, 50, true }, { 50, 13, true }, { 50, 85, true },
-                                       { 12, 50, false }, { 86, 50, false }, { 50, 12, false }, { 50, 86, false } })
+    for (const auto& [x, y, inside] : { std::tuple { 13, 50, true },
+                                        { 85, 50, true },
+                                        { 50, 13, true },
+                                        { 50, 85, true },
+                                        { 12, 50, false },
+                                        { 86, 50, false },
+                                        { 50, 12, false },
+                                        { 50, 86, false } })
     {
         SCOPED_TRACE (juce::String (x) + ", " + juce::String (y));
         EXPECT_EQ (image.getPixelAt (x, y).getGreen() == 4 && image.getPixelAt (x, y).getBlue() == 30, inside);
@@ -342,7 +355,8 @@ TEST (ConsoleLookAndFeel, ZeroMarkerShowsOnlyWhenZeroIsInsideTheRange)
 
         // The marker is the only opaque light stroke (ticks are translucent).
         const auto image = paintKnob (lookAndFeel, slider, 100, 100, 0.5f);
-        EXPECT_EQ (anyPixel (image, [] (juce::Colour p) { return p.getAlpha() > 0xf0 && p.getRed() > 0xd0; }), c.marker);
+        EXPECT_EQ (anyPixel (image, [] (juce::Colour p) { return p.getAlpha() > 0xf0 && p.getRed() > 0xd0; }),
+                   c.marker);
     }
 
     // Straight up for a symmetric range.
@@ -388,7 +402,7 @@ TEST (ConsoleLookAndFeel, TinyAndOddKnobSizesDrawWithoutShadowOrFrameBelowAPixel
     };
 
     // 9 px gives a 1 px box and a knob 0.79 px across; 17 px at half scale is 8.5 device px.
-    const Case cases[] = { { 0, 0, 1.0f, false }, { 3, 3, 1.0f, false },  { 9, 9, 1.0f, false },
+    const Case cases[] = { { 0, 0, 1.0f, false },  { 3, 3, 1.0f, false },  { 9, 9, 1.0f, false },
                            { 17, 17, 0.5f, true }, { 86, 71, 1.0f, true }, { 71, 86, 1.5f, true } };
 
     for (const auto& c : cases)
@@ -443,7 +457,8 @@ TEST (ConsoleLookAndFeel, LabelAndComboBoxFonts)
 {
     ConsoleLookAndFeel lookAndFeel;
 
-    for (const auto& [labelHeight, fontHeight] : { std::pair { 18, 14.0f }, { 10, 10.0f }, { 16, 12.0f }, { 30, 15.0f } })
+    for (const auto& [labelHeight, fontHeight] :
+         { std::pair { 18, 14.0f }, { 10, 10.0f }, { 16, 12.0f }, { 30, 15.0f } })
     {
         juce::Label label ({}, "Gain");
         label.setSize (100, labelHeight);
@@ -537,7 +552,8 @@ TEST (ConsoleLookAndFeel, ButtonBackgroundFollowsToggleHoverAndPress)
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String ((int) c.toggled) + juce::String ((int) c.highlighted) + juce::String ((int) c.down));
+        SCOPED_TRACE (juce::String ((int) c.toggled) + juce::String ((int) c.highlighted)
+                      + juce::String ((int) c.down));
         juce::TextButton button;
         button.setSize (60, 24);
         button.setToggleState (c.toggled, juce::dontSendNotification);
@@ -635,8 +651,10 @@ TEST (ConsoleLookAndFeel, PopupMenuBackgroundCoversItsWholeOpaqueWindow)
         SCOPED_TRACE (scale);
         const auto width = 180, height = 240;
 
-        const auto paintOver = [&] (juce::Colour before) {
-            juce::Image window (juce::Image::RGB, juce::roundToInt (width * scale), juce::roundToInt (height * scale), false);
+        const auto paintOver = [&] (juce::Colour before)
+        {
+            juce::Image window (juce::Image::RGB, juce::roundToInt (width * scale), juce::roundToInt (height * scale),
+                                false);
             juce::Graphics g (window);
             g.fillAll (before);
             g.addTransform (juce::AffineTransform::scale (scale));

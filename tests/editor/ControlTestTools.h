@@ -27,10 +27,7 @@ public:
     std::vector<std::string> events;
     std::vector<float> values; // normalised values of the "value" events
 
-    int count (const std::string& kind) const
-    {
-        return (int) std::count (events.begin(), events.end(), kind);
-    }
+    int count (const std::string& kind) const { return (int) std::count (events.begin(), events.end(), kind); }
 
 private:
     void parameterValueChanged (int, float newValue) override
@@ -98,8 +95,7 @@ inline juce::Image render (juce::Component& component, float scale = 1.0f)
 // the area leans towards a hue.
 inline float meanLean (const juce::Image& image, juce::Rectangle<int> area, int a, int b)
 {
-    const auto channel = [] (juce::Colour c, int index)
-    {
+    const auto channel = [] (juce::Colour c, int index) {
         return index == 0 ? (float) c.getRed() : index == 1 ? (float) c.getGreen() : (float) c.getBlue();
     };
 
@@ -140,9 +136,14 @@ inline void paintAtAwkwardSizes (juce::Component& component, juce::Point<int> de
         float scale;
     };
 
-    const Size sizes[] = { { 0, 0, 1.0f },   { 1, 1, 1.0f },   { 2, 3, 1.0f },
-                           { 3, 3, 1.0f },   { 20, 32, 0.1f }, { 33, 33, 0.1f },
-                           { designSize.x, designSize.y, 1.0f }, { designSize.x, designSize.y, 2.0f } };
+    const Size sizes[] = { { 0, 0, 1.0f },
+                           { 1, 1, 1.0f },
+                           { 2, 3, 1.0f },
+                           { 3, 3, 1.0f },
+                           { 20, 32, 0.1f },
+                           { 33, 33, 0.1f },
+                           { designSize.x, designSize.y, 1.0f },
+                           { designSize.x, designSize.y, 2.0f } };
 
     for (const auto& size : sizes)
     {

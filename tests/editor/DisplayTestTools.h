@@ -86,7 +86,10 @@ public:
 
 private:
     void parameterValueChanged (int, float newValue) override { events.push_back ({ Event::value, newValue }); }
-    void parameterGestureChanged (int, bool starting) override { events.push_back ({ starting ? Event::begin : Event::end, 0.0f }); }
+    void parameterGestureChanged (int, bool starting) override
+    {
+        events.push_back ({ starting ? Event::begin : Event::end, 0.0f });
+    }
 
     juce::AudioProcessorParameter& parameter;
 };

@@ -25,15 +25,19 @@ TEST (DisplaysConcurrent, ReadTheMeterStateWhileTheAudioThreadWritesIt)
     history.setSize (120, 120);
 
     std::atomic<bool> stop { false };
-    std::thread audio ([&] {
+    std::thread audio (
+        [&]
+        {
         std::vector<float> block (256);
         for (int b = 0; b < 100000 && ! stop.load(); ++b)
         {
             for (size_t n = 0; n < block.size(); ++n)
                 block[n] = 0.5f * std::sin (0.05f * static_cast<float> (static_cast<size_t> (b) * block.size() + n));
 
-            MeterState::pushBlockToRing (meters->outputRing, meters->outputRingWrite, block.data(), static_cast<int> (block.size()));
-            MeterState::pushBlockToRing (meters->engineRing, meters->engineRingWrite, block.data(), static_cast<int> (block.size()));
+            MeterState::pushBlockToRing (meters->outputRing, meters->outputRingWrite, block.data(),
+                                         static_cast<int> (block.size()));
+            MeterState::pushBlockToRing (meters->engineRing, meters->engineRingWrite, block.data(),
+                                         static_cast<int> (block.size()));
             meters->historyGrLevel.store (static_cast<float> (b % 13), 0.25f);
         }
     });

@@ -28,7 +28,9 @@ std::vector<float> binCentredSine (int bin, float amplitude, int count)
     const double frequency = bin * meterRate / EQCurveDisplay::fftSize;
     std::vector<float> out (static_cast<size_t> (count));
     for (size_t n = 0; n < out.size(); ++n)
-        out[n] = amplitude * static_cast<float> (std::sin (2.0 * std::numbers::pi * frequency * static_cast<double> (n) / meterRate));
+        out[n] = amplitude
+                 * static_cast<float> (
+                     std::sin (2.0 * std::numbers::pi * frequency * static_cast<double> (n) / meterRate));
     return out;
 }
 
@@ -158,15 +160,9 @@ TEST (EQCurveDisplay, SpectrumBinOfAFrequency)
         float frequency, nyquist;
         int bin;
     } cases[] = {
-        { 0.0f, 24000.0f, 0 },
-        { 11.7f, 24000.0f, 0 },
-        { 11718.75f, 24000.0f, 500 },
-        { 23999.0f, 24000.0f, 1023 },
-        { 24000.0f, 24000.0f, 1023 },
-        { 40000.0f, 24000.0f, 1023 },
-        { 1000.0f, 48000.0f, 21 },
-        { 1000.0f, 0.0f, 1023 },
-        { nan, 24000.0f, 0 },
+        { 0.0f, 24000.0f, 0 },        { 11.7f, 24000.0f, 0 },       { 11718.75f, 24000.0f, 500 },
+        { 23999.0f, 24000.0f, 1023 }, { 24000.0f, 24000.0f, 1023 }, { 40000.0f, 24000.0f, 1023 },
+        { 1000.0f, 48000.0f, 21 },    { 1000.0f, 0.0f, 1023 },      { nan, 24000.0f, 0 },
         { 1000.0f, nan, 1023 },
     };
 
@@ -226,7 +222,8 @@ TEST (EQCurveDisplay, HandleHitTable)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (f.display->handleAt (f.handlePosition (c.frequency) + juce::Point<float> (c.dx, c.dy)), c.handle) << c.name;
+        EXPECT_EQ (f.display->handleAt (f.handlePosition (c.frequency) + juce::Point<float> (c.dx, c.dy)), c.handle)
+            << c.name;
 
     f.harness.set (ParamIds::eqOn, 0.0f);
     for (const float frequency : { lf, mf, hf })
@@ -407,14 +404,8 @@ TEST (EQCurveDisplay, TinySizesPaintAndHandleTheMouseWithFiniteValues)
         displaytest::render (*f.display, 64);
 
         std::vector<juce::Point<float>> positions {
-            { -10.0f, -10.0f },
-            { 0.0f, 0.0f },
-            { 20.0f, 20.0f },
-            { 28.2f, 12.5f },
-            { 28.5f, 12.5f },
-            { 29.0f, 13.0f },
-            { 40.0f, 40.0f },
-            { 1.0e6f, -1.0e6f },
+            { -10.0f, -10.0f }, { 0.0f, 0.0f },   { 20.0f, 20.0f }, { 28.2f, 12.5f },
+            { 28.5f, 12.5f },   { 29.0f, 13.0f }, { 40.0f, 40.0f }, { 1.0e6f, -1.0e6f },
         };
         for (const float frequency : { 60.0f, 1000.0f, 8000.0f })
             positions.push_back (f.handlePosition (frequency));
@@ -459,12 +450,14 @@ TEST (EQCurveDisplay, FlatCurveRunsAlongTheZeroLineWithHandlesOnIt)
     // The 2 px stroke centred on the 0 dB line covers the row above it fully.
     const int row = static_cast<int> (g.centre()) - 1;
     for (const float frequency : { 30.0f, 700.0f, 3000.0f, 15000.0f })
-        EXPECT_EQ (image.getPixelAt (static_cast<int> (g.xForFrequency (frequency)), row), ConsolePalette::accent) << frequency;
+        EXPECT_EQ (image.getPixelAt (static_cast<int> (g.xForFrequency (frequency)), row), ConsolePalette::accent)
+            << frequency;
 
     for (const float frequency : { 60.0f, 1000.0f, 8000.0f })
     {
         const auto handle = f.handlePosition (frequency);
-        EXPECT_EQ (image.getPixelAt (static_cast<int> (handle.x), static_cast<int> (handle.y)), ConsolePalette::text) << frequency;
+        EXPECT_EQ (image.getPixelAt (static_cast<int> (handle.x), static_cast<int> (handle.y)), ConsolePalette::text)
+            << frequency;
     }
 
     // The panel shows outside the plot.
@@ -486,7 +479,8 @@ TEST (EQCurveDisplay, HandlesFollowTheCurveAndVanishWithTheEq)
     for (const float frequency : { 60.0f, 1000.0f, 8000.0f })
     {
         const auto h = f.handlePosition (frequency);
-        EXPECT_NE (image.getPixelAt (static_cast<int> (h.x), static_cast<int> (h.y)), ConsolePalette::text) << frequency;
+        EXPECT_NE (image.getPixelAt (static_cast<int> (h.x), static_cast<int> (h.y)), ConsolePalette::text)
+            << frequency;
     }
 }
 
@@ -506,7 +500,9 @@ TEST (EQCurveDisplay, SpectrumIsDrawnUnderItsPeakOnly)
     // A column that shows the sine's bin or a neighbour, within 6 dB of the peak.
     int peakColumn = -1;
     for (int j = 0; j <= static_cast<int> (g.plotWidth) && peakColumn < 0; ++j)
-        if (std::abs (spectrumBinFor (g.frequencyForX (EqCurveGeometry::plotLeft + static_cast<float> (j)), 24000.0f) - 128) <= 1)
+        if (std::abs (spectrumBinFor (g.frequencyForX (EqCurveGeometry::plotLeft + static_cast<float> (j)), 24000.0f)
+                      - 128)
+            <= 1)
             peakColumn = static_cast<int> (EqCurveGeometry::plotLeft) + j;
 
     ASSERT_GE (peakColumn, 0);

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "dsp/eq/ChannelEq.h"
 #include "dsp/ChannelVariation.h"
 #include "dsp/FilterPair.h"
+#include "dsp/eq/ChannelEq.h"
 #include "editor/widgets/EQCurveDisplay.h"
 #include "shell/ParameterIds.h"
 #include "support/ProcessorHarness.h"
@@ -49,22 +49,26 @@ const std::vector<CurveCase> curveCases {
     { "HPF 250 Hz", { { ParamIds::hpfFreq, 250.0f } } },
     { "LPF 1500 Hz", { { ParamIds::lpfFreq, 1500.0f } } },
     { "EQ off, both filters",
-      { { ParamIds::eqOn, 0.0f }, { ParamIds::lfGain, 12.0f }, { ParamIds::hfGain, -9.0f }, { ParamIds::hpfFreq, 120.0f }, { ParamIds::lpfFreq, 6000.0f } } },
+      { { ParamIds::eqOn, 0.0f },
+        { ParamIds::lfGain, 12.0f },
+        { ParamIds::hfGain, -9.0f },
+        { ParamIds::hpfFreq, 120.0f },
+        { ParamIds::lpfFreq, 6000.0f } } },
     { "Everything at once",
-      { { ParamIds::lfFreqHi, 1.0f }, { ParamIds::lfGain, 5.5f }, { ParamIds::mfFreq, 3000.0f }, { ParamIds::mfGain, -7.3f }, { ParamIds::hfGain, 8.8f }, { ParamIds::hpfFreq, 45.0f }, { ParamIds::lpfFreq, 15000.0f } } },
+      { { ParamIds::lfFreqHi, 1.0f },
+        { ParamIds::lfGain, 5.5f },
+        { ParamIds::mfFreq, 3000.0f },
+        { ParamIds::mfGain, -7.3f },
+        { ParamIds::hfGain, 8.8f },
+        { ParamIds::hpfFreq, 45.0f },
+        { ParamIds::lpfFreq, 15000.0f } } },
 };
 
 // The parameters the curve reads, back at their defaults.
 const Settings defaults {
-    { ParamIds::eqOn, 1.0f },
-    { ParamIds::lfGain, 0.0f },
-    { ParamIds::lfFreqHi, 0.0f },
-    { ParamIds::mfFreq, 1000.0f },
-    { ParamIds::mfGain, 0.0f },
-    { ParamIds::hfGain, 0.0f },
-    { ParamIds::hfFreqHi, 0.0f },
-    { ParamIds::hpfFreq, 20.0f },
-    { ParamIds::lpfFreq, 20000.0f },
+    { ParamIds::eqOn, 1.0f },          { ParamIds::lfGain, 0.0f },   { ParamIds::lfFreqHi, 0.0f },
+    { ParamIds::mfFreq, 1000.0f },     { ParamIds::mfGain, 0.0f },   { ParamIds::hfGain, 0.0f },
+    { ParamIds::hfFreqHi, 0.0f },      { ParamIds::hpfFreq, 20.0f }, { ParamIds::lpfFreq, 20000.0f },
     { ParamIds::analogChannel, 1.0f },
 };
 

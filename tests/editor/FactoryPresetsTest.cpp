@@ -11,8 +11,8 @@
 namespace
 {
 // The session parameters that applying a preset keeps as they are.
-const std::set<std::string> preservedIds { ParamIds::osRealtime, ParamIds::osOffline, ParamIds::osPhase,
-                                           ParamIds::compLookAhead, ParamIds::bypass, ParamIds::analogChannel };
+const std::set<std::string> preservedIds { ParamIds::osRealtime,    ParamIds::osOffline, ParamIds::osPhase,
+                                           ParamIds::compLookAhead, ParamIds::bypass,    ParamIds::analogChannel };
 
 std::string describe (const FactoryPreset& preset, const PresetParamValue& pair)
 {

@@ -105,12 +105,13 @@ TEST (FilmstripCache, ConcurrentCallersShareOneCacheAndOneDecode)
 
     for (int t = 0; t < numThreads; ++t)
     {
-        threads.emplace_back ([&, t]
-                              {
-                                  start.arrive_and_wait();
-                                  caches[t] = getFilmstripCache();
-                                  images[t] = getCachedImage ("vu_bezel_real.png");
-                              });
+        threads.emplace_back (
+            [&, t]
+            {
+            start.arrive_and_wait();
+            caches[t] = getFilmstripCache();
+            images[t] = getCachedImage ("vu_bezel_real.png");
+        });
     }
 
     for (auto& thread : threads)
@@ -193,8 +194,8 @@ TEST (FilmstripStrip, FramesOutsideTheStripAndUnusableAreasDrawNothing)
 
     const auto nan = std::numeric_limits<float>::quiet_NaN();
     const std::pair<int, juce::Rectangle<float>> cases[] = {
-        { 150, { 0.0f, 0.0f, 32.0f, 32.0f } },      { -1, { 0.0f, 0.0f, 32.0f, 32.0f } },
-        { 3, { 0.0f, 0.0f, 0.0f, 0.0f } },          { 3, { nan, 0.0f, 32.0f, 32.0f } },
+        { 150, { 0.0f, 0.0f, 32.0f, 32.0f } },   { -1, { 0.0f, 0.0f, 32.0f, 32.0f } },
+        { 3, { 0.0f, 0.0f, 0.0f, 0.0f } },       { 3, { nan, 0.0f, 32.0f, 32.0f } },
         { 3, { 0.0f, 0.0f, 1.0e30f, 1.0e30f } },
     };
 

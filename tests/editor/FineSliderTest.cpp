@@ -48,7 +48,10 @@ struct TreeKnob
         slider().mouseDown (mouseEvent (slider(), at, mods, at));
     }
 
-    void dragTo (juce::Point<float> to, juce::ModifierKeys mods) { slider().mouseDrag (mouseEvent (slider(), to, mods, downAt)); }
+    void dragTo (juce::Point<float> to, juce::ModifierKeys mods)
+    {
+        slider().mouseDrag (mouseEvent (slider(), to, mods, downAt));
+    }
     void release (juce::Point<float> at) { slider().mouseUp (mouseEvent (slider(), at, leftButton, downAt)); }
 
     void turnWheel (float deltaY, juce::ModifierKeys mods = ctrlOnly, juce::Time time = juce::Time::getCurrentTime())
@@ -132,7 +135,8 @@ TEST (FineSlider, RangeCopyConvertsExactlyAsTheAttachedSlider)
             const auto p = i / 100.0 + 0.0013;
             const auto v = range.start + (range.end - range.start) * (i / 100.0) + 0.037;
             EXPECT_EQ (range.convertFrom0to1 (std::min (p, 1.0)), slider.proportionOfLengthToValue (std::min (p, 1.0)));
-            EXPECT_EQ (range.convertTo0to1 (std::min (v, range.end)), slider.valueToProportionOfLength (std::min (v, range.end)));
+            EXPECT_EQ (range.convertTo0to1 (std::min (v, range.end)),
+                       slider.valueToProportionOfLength (std::min (v, range.end)));
         }
     }
 }
@@ -274,7 +278,10 @@ TEST (FineSlider, CtrlDragMovesOneStepPerThresholdOfTravel)
     };
 
     const Case cases[] = {
-        { "inputGain", 1, 0.0f, { { 3.9f, 0, 0.0 }, { 4.1f, 0, 0.1 }, { 11.9f, 0, 0.2 }, { 12.1f, 0, 0.3 }, { 7.9f, 0, 0.2 } } },
+        { "inputGain",
+          1,
+          0.0f,
+          { { 3.9f, 0, 0.0 }, { 4.1f, 0, 0.1 }, { 11.9f, 0, 0.2 }, { 12.1f, 0, 0.3 }, { 7.9f, 0, 0.2 } } },
         { "inputGain", 1, 0.0f, { { 0, -4.1f, 0.1 }, { 0, 3.9f, 0.0 }, { 0, 8.2f, -0.2 } } },
         { "bloomAmount", 3, 30.0f, { { 4.8f, 0, 30.0 }, { 5.2f, 0, 31.0 }, { 15.3f, 0, 33.0 } } },
         { "hpfFreq", 4, 21.0f, { { 24.0f, 0, 21.0 }, { 24.6f, 0, 22.0 } } },
@@ -341,18 +348,24 @@ TEST (FineSlider, WithoutAStepTableItIsAPlainJuceRotarySliderCtrlIncluded)
 
     struct Step
     {
-        enum Kind { down, drag, up, scroll } kind;
+        enum Kind
+        {
+            down,
+            drag,
+            up,
+            scroll
+        } kind;
         float x, y;
         juce::ModifierKeys mods;
     };
 
-    const Step script[] = { { Step::down, 43, 35, ctrlLeftButton },  { Step::drag, 50, 35, ctrlLeftButton },
-                            { Step::drag, 70, 30, ctrlLeftButton },  { Step::drag, 60, 40, ctrlLeftButton },
-                            { Step::drag, 65, 20, leftButton },      { Step::drag, 90, 35, ctrlLeftButton },
-                            { Step::up, 90, 35, leftButton },        { Step::scroll, 0, 0.5f, ctrlOnly },
-                            { Step::scroll, 0, -0.25f, ctrlOnly },   { Step::scroll, 0.3f, 0, juce::ModifierKeys() },
-                            { Step::down, 43, 35, leftButton },      { Step::drag, 20, 35, leftButton },
-                            { Step::drag, 20, 0, ctrlLeftButton },   { Step::up, 20, 0, leftButton } };
+    const Step script[] = { { Step::down, 43, 35, ctrlLeftButton }, { Step::drag, 50, 35, ctrlLeftButton },
+                            { Step::drag, 70, 30, ctrlLeftButton }, { Step::drag, 60, 40, ctrlLeftButton },
+                            { Step::drag, 65, 20, leftButton },     { Step::drag, 90, 35, ctrlLeftButton },
+                            { Step::up, 90, 35, leftButton },       { Step::scroll, 0, 0.5f, ctrlOnly },
+                            { Step::scroll, 0, -0.25f, ctrlOnly },  { Step::scroll, 0.3f, 0, juce::ModifierKeys() },
+                            { Step::down, 43, 35, leftButton },     { Step::drag, 20, 35, leftButton },
+                            { Step::drag, 20, 0, ctrlLeftButton },  { Step::up, 20, 0, leftButton } };
 
     juce::Point<float> downAt;
     int n = 0;
@@ -416,10 +429,10 @@ TEST (FineSlider, HorizontalAndReversedWheelsStepTheWayTheyMean)
         double expected;
     };
 
-    const Case cases[] = { { 1.0f, 0.2f, false, -0.1 },  // horizontal to the right: down
-                           { -1.0f, 0.2f, false, 0.1 },  // horizontal to the left: up
-                           { 0.2f, 1.0f, true, -0.1 },   // vertical, reversed
-                           { 1.0f, 0.2f, true, 0.1 } };  // horizontal, reversed
+    const Case cases[] = { { 1.0f, 0.2f, false, -0.1 }, // horizontal to the right: down
+                           { -1.0f, 0.2f, false, 0.1 }, // horizontal to the left: up
+                           { 0.2f, 1.0f, true, -0.1 },  // vertical, reversed
+                           { 1.0f, 0.2f, true, 0.1 } }; // horizontal, reversed
 
     for (const auto& c : cases)
     {
@@ -471,7 +484,8 @@ TEST (FineSlider, PlainWheelWithATableIsJucesOwn)
 
     const auto event = mouseEvent (knob.slider(), centre, juce::ModifierKeys(), {}, wheelTime (1));
     knob.slider().mouseWheelMove (event, wheel (0.0f, 0.5f));
-    reference.mouseWheelMove (mouseEvent (reference, centre, juce::ModifierKeys(), {}, wheelTime (1)), wheel (0.0f, 0.5f));
+    reference.mouseWheelMove (mouseEvent (reference, centre, juce::ModifierKeys(), {}, wheelTime (1)),
+                              wheel (0.0f, 0.5f));
 
     EXPECT_NEAR (knob.value(), reference.getValue(), 1.0e-4);
     EXPECT_GT (knob.value(), 1.0); // JUCE's wheel moves far more than one fine step
@@ -505,7 +519,8 @@ TEST (FineSlider, DecreasingStepUnitsStillStepTheWayAsked)
     FineSlider slider;
     slider.setRange (0.0, 100.0);
     slider.setValue (30.0);
-    slider.setFineStepKind (3, [] (double v) { return -v; }, [] (double u) { return -u; });
+    slider.setFineStepKind (
+        3, [] (double v) { return -v; }, [] (double u) { return -u; });
 
     EXPECT_NEAR (slider.nextFineValue (1), 31.0, 1.0e-5);
     EXPECT_NEAR (slider.nextFineValue (-1), 29.0, 1.0e-5);

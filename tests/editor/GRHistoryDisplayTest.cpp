@@ -36,14 +36,9 @@ TEST (GRHistoryDisplay, MeterValuesAreCleanedBeforeTheyEnterTheHistory)
         float reduction, level;
         float reductionDb, levelDb;
     } cases[] = {
-        { 6.0f, 1.0f, 6.0f, 0.0f },
-        { 0.04f, 0.1f, 0.04f, -20.0f },
-        { 0.001f, 0.01f, 0.001f, -40.0f },
-        { 0.0005f, 0.001f, 0.0f, -40.0f },
-        { -3.0f, 0.0f, 0.0f, -40.0f },
-        { notANumber, notANumber, 0.0f, -40.0f },
-        { infinity, -1.0f, 0.0f, -40.0f },
-        { -infinity, 2.0f, 0.0f, 6.0206f },
+        { 6.0f, 1.0f, 6.0f, 0.0f },        { 0.04f, 0.1f, 0.04f, -20.0f },     { 0.001f, 0.01f, 0.001f, -40.0f },
+        { 0.0005f, 0.001f, 0.0f, -40.0f }, { -3.0f, 0.0f, 0.0f, -40.0f },      { notANumber, notANumber, 0.0f, -40.0f },
+        { infinity, -1.0f, 0.0f, -40.0f }, { -infinity, 2.0f, 0.0f, 6.0206f },
     };
 
     for (const auto& c : cases)
@@ -66,12 +61,8 @@ TEST (GRHistoryDisplay, ReadoutShowsReductionsAboveFiveHundredthsOfADecibel)
         const char* text;
         bool red;
     } cases[] = {
-        { 6.0f, "GR -6.0 dB", true },
-        { 12.345f, "GR -12.3 dB", true },
-        { 0.06f, "GR -0.1 dB", true },
-        { 0.05f, "GR 0.0 dB", false },
-        { 0.04f, "GR 0.0 dB", false },
-        { 0.0f, "GR 0.0 dB", false },
+        { 6.0f, "GR -6.0 dB", true },  { 12.345f, "GR -12.3 dB", true }, { 0.06f, "GR -0.1 dB", true },
+        { 0.05f, "GR 0.0 dB", false }, { 0.04f, "GR 0.0 dB", false },    { 0.0f, "GR 0.0 dB", false },
     };
 
     for (const auto& c : cases)
@@ -164,7 +155,8 @@ TEST (GRHistoryDisplay, NarrowPanelHasNoPlotButStillPaints)
     EXPECT_EQ (narrow.plotWidth, 0.0f);
     EXPECT_EQ (narrow.labelWidth, narrow.innerWidth);
 
-    for (const auto& [width, height] : { std::pair { 0, 0 }, std::pair { 20, 100 }, std::pair { 31, 11 }, std::pair { 4, 300 } })
+    for (const auto& [width, height] :
+         { std::pair { 0, 0 }, std::pair { 20, 100 }, std::pair { 31, 11 }, std::pair { 4, 300 } })
     {
         Fed fed (notANumber, infinity, 3, width, height);
         const auto image = displaytest::render (fed.display, 64);

@@ -40,9 +40,9 @@ TEST (GradientFill, ShortOrBrokenGradientsCountAsDegenerateAtTheDeviceScale)
         bool degenerate;
     };
 
-    const Case cases[] = { { 0.0f, 1.0f, true },   { 0.49f, 1.0f, true },  { 0.5f, 1.0f, false }, { 0.3f, 2.0f, false },
-                           { 0.3f, 1.5f, true },   { 10.0f, 0.04f, true }, { 10.0f, 1.0f, false }, { nan, 1.0f, true },
-                           { 10.0f, nan, true },   { 10.0f, 0.0f, true } };
+    const Case cases[] = { { 0.0f, 1.0f, true }, { 0.49f, 1.0f, true },  { 0.5f, 1.0f, false },  { 0.3f, 2.0f, false },
+                           { 0.3f, 1.5f, true }, { 10.0f, 0.04f, true }, { 10.0f, 1.0f, false }, { nan, 1.0f, true },
+                           { 10.0f, nan, true }, { 10.0f, 0.0f, true } };
 
     for (const auto& c : cases)
     {

@@ -33,7 +33,8 @@ struct VectorKnobLookAndFeel : ConsoleLookAndFeel
 
 struct KnobFixture
 {
-    explicit KnobFixture (const char* id, const juce::String& caption = "TRIM", juce::Colour colour = ConsolePalette::bronze)
+    explicit KnobFixture (const char* id, const juce::String& caption = "TRIM",
+                          juce::Colour colour = ConsolePalette::bronze)
         : knob (createLabeledKnob (processor.apvts, id, caption, colour))
     {
         knob->setSize (86, 86);
@@ -73,7 +74,9 @@ std::unique_ptr<LabeledKnob> buildOnAHostThread (juce::AudioProcessorValueTreeSt
     std::unique_ptr<LabeledKnob> knob;
     std::atomic<bool> finished { false };
 
-    std::thread host ([&] {
+    std::thread host (
+        [&]
+        {
         {
             const juce::MessageManagerLock lock;
             knob = createLabeledKnob (tree, id, caption, ConsolePalette::slate);
@@ -140,7 +143,9 @@ TEST (LabeledKnob, BuiltOffTheMessageThreadOpensOnItsCaptionAndFlashesOnlyARealC
         MirovelChannelProcessor processor;
         auto& parameter = *processor.apvts.getParameter ("mfFreq");
 
-        const auto knob = buildOnAHostThread (processor.apvts, "mfFreq", "MID FREQ", [&] {
+        const auto knob = buildOnAHostThread (processor.apvts, "mfFreq", "MID FREQ",
+                                              [&]
+                                              {
             if (test.normalisedChange >= 0.0f)
                 parameter.setValueNotifyingHost (test.normalisedChange);
         });
@@ -162,8 +167,9 @@ TEST (LabeledKnob, TransparentColourLeavesTheLookAndFeelsFill)
 TEST (LabeledKnob, FactoryPicksTheFilmstripFromTheColour)
 {
     const std::pair<juce::Colour, const char*> cases[] = {
-        { juce::Colour (0xffb98a4e), "gain" }, { juce::Colour (0xff5b7e9c), "freq" }, { juce::Colour (0xff5fa07a), "other" },
-        { juce::Colour (0xff4fae78), nullptr }, { juce::Colour (0xffb98a4f), nullptr }, { juce::Colour (0x80b98a4e), nullptr },
+        { juce::Colour (0xffb98a4e), "gain" },  { juce::Colour (0xff5b7e9c), "freq" },
+        { juce::Colour (0xff5fa07a), "other" }, { juce::Colour (0xff4fae78), nullptr },
+        { juce::Colour (0xffb98a4f), nullptr }, { juce::Colour (0x80b98a4e), nullptr },
     };
 
     MirovelChannelProcessor processor;
@@ -403,13 +409,14 @@ TEST (LabeledKnob, PaintsAtAnySizeWithOrWithoutFilmstrips)
 
     // Empty, tiny, fractional on the device (20 x 32 at 0.1 is 2 x 3.2 device px), design size,
     // and design size on a 2x display.
-    const Size sizes[] = { { 0, 0, 1.0f },     { 2, 3, 1.0f },     { 3, 3, 1.0f }, { 20, 32, 0.1f },
-                           { 33, 33, 0.1f },   { 86, 86, 1.0f },   { 86, 86, 2.0f } };
+    const Size sizes[] = { { 0, 0, 1.0f },   { 2, 3, 1.0f },   { 3, 3, 1.0f },  { 20, 32, 0.1f },
+                           { 33, 33, 0.1f }, { 86, 86, 1.0f }, { 86, 86, 2.0f } };
 
     ConsoleLookAndFeel filmstrips;
     VectorKnobLookAndFeel vectors;
 
-    for (auto* lookAndFeel : { static_cast<juce::LookAndFeel*> (&filmstrips), static_cast<juce::LookAndFeel*> (&vectors) })
+    for (auto* lookAndFeel :
+         { static_cast<juce::LookAndFeel*> (&filmstrips), static_cast<juce::LookAndFeel*> (&vectors) })
     {
         for (const auto normalised : { 0.0f, 1.0f })
         {

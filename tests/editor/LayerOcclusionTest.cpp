@@ -20,10 +20,7 @@ struct PageWithVu
         page.setVisible (true);
     }
 
-    juce::Rectangle<int> layerArea (int index) const
-    {
-        return vu.getLayer (index)->getBounds() + vu.getPosition();
-    }
+    juce::Rectangle<int> layerArea (int index) const { return vu.getLayer (index)->getBounds() + vu.getPosition(); }
 
     juce::Component page;
     AnalogVU vu;
@@ -34,7 +31,8 @@ struct PageWithVu
 bool covered (const juce::Component& painted, const juce::RectangleList<int>& clip, float scale,
               const juce::Array<juce::Component*>& layers)
 {
-    juce::Image image (juce::Image::ARGB, static_cast<int> (std::ceil (static_cast<float> (painted.getWidth()) * scale)),
+    juce::Image image (juce::Image::ARGB,
+                       static_cast<int> (std::ceil (static_cast<float> (painted.getWidth()) * scale)),
                        static_cast<int> (std::ceil (static_cast<float> (painted.getHeight()) * scale)), true,
                        juce::SoftwareImageType());
     juce::Graphics g (image);
@@ -108,7 +106,9 @@ TEST (LayerOcclusion, TableOfClipsScalesAndVisibility)
 
     for (const auto& c : occlusionCases)
     {
-        const std::pair<float, bool> expectations[] = { { 1.0f, c.atScale1 }, { 1.5f, c.atScale1_5 }, { 2.0f, c.atScale2 } };
+        const std::pair<float, bool> expectations[] = { { 1.0f, c.atScale1 },
+                                                        { 1.5f, c.atScale1_5 },
+                                                        { 2.0f, c.atScale2 } };
 
         for (const auto& [scale, expected] : expectations)
         {
@@ -153,8 +153,10 @@ TEST (LayerOcclusion, VuSkipsItsPaintForARepaintConfinedToALayer)
     PageWithVu page (false);
     const auto layer = page.vu.getLayer (0)->getBounds();
 
-    const auto paintVuOnly = [&] (juce::Rectangle<int> clip, float scale) {
-        juce::Image image (juce::Image::ARGB, static_cast<int> (187 * scale), static_cast<int> (100 * scale), true, juce::SoftwareImageType());
+    const auto paintVuOnly = [&] (juce::Rectangle<int> clip, float scale)
+    {
+        juce::Image image (juce::Image::ARGB, static_cast<int> (187 * scale), static_cast<int> (100 * scale), true,
+                           juce::SoftwareImageType());
         juce::Graphics g (image);
         g.addTransform (juce::AffineTransform::scale (scale));
         g.reduceClipRegion (clip);

@@ -47,9 +47,10 @@ private:
 // logical pixel, as JUCE's software renderer paints a window at that display scale.
 inline juce::Image renderComponent (juce::Component& component, float scale = 1.0f)
 {
-    juce::Image image (juce::Image::ARGB, std::max (1, static_cast<int> (std::ceil (static_cast<float> (component.getWidth()) * scale))),
-                       std::max (1, static_cast<int> (std::ceil (static_cast<float> (component.getHeight()) * scale))), true,
-                       juce::SoftwareImageType());
+    juce::Image image (juce::Image::ARGB,
+                       std::max (1, static_cast<int> (std::ceil (static_cast<float> (component.getWidth()) * scale))),
+                       std::max (1, static_cast<int> (std::ceil (static_cast<float> (component.getHeight()) * scale))),
+                       true, juce::SoftwareImageType());
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale (scale));
     component.paintEntireComponent (g, false);

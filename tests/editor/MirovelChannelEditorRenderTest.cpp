@@ -33,24 +33,36 @@ const Shot shots[] = {
       150,
       true,
       2,
-      { { "compOn", 1.0f }, { "compThresh", -30.0f }, { "bloomMode", 1.0f }, { "bloomEngine", 1.0f },
-        { "vuSource", 1.0f }, { "stWidth", 130.0f }, { "polarity", 1.0f } } },
+      { { "compOn", 1.0f },
+        { "compThresh", -30.0f },
+        { "bloomMode", 1.0f },
+        { "bloomEngine", 1.0f },
+        { "vuSource", 1.0f },
+        { "stWidth", 130.0f },
+        { "polarity", 1.0f } } },
     { "editor-200-full-stereo",
       200,
       false,
       2,
-      { { "compOn", 1.0f }, { "compThresh", -24.0f }, { "compLink", 1.0f }, { "hpfFreq", 80.0f },
-        { "lfGain", 4.0f }, { "mfGain", -3.0f }, { "hfGain", 5.0f }, { "hfFreqHi", 1.0f }, { "bloomMode", 2.0f },
+      { { "compOn", 1.0f },
+        { "compThresh", -24.0f },
+        { "compLink", 1.0f },
+        { "hpfFreq", 80.0f },
+        { "lfGain", 4.0f },
+        { "mfGain", -3.0f },
+        { "hfGain", 5.0f },
+        { "hfFreqHi", 1.0f },
+        { "bloomMode", 2.0f },
         { "analogChannel", 12.0f } } },
 };
 
 void runSine (EditorRig& rig, float amplitude, int blocks)
 {
     const auto channels = rig.harness.processor.getTotalNumInputChannels();
-    std::vector<float> signal (512 * (size_t)blocks);
+    std::vector<float> signal (512 * (size_t) blocks);
 
     for (size_t i = 0; i < signal.size(); ++i)
-        signal[i] = amplitude * std::sin (2.0f * juce::MathConstants<float>::pi * 220.0f * (float)i / 48000.0f);
+        signal[i] = amplitude * std::sin (2.0f * juce::MathConstants<float>::pi * 220.0f * (float) i / 48000.0f);
 
     rig.harness.runSame (signal, channels, 512);
 }
@@ -139,12 +151,14 @@ TEST_P (EditorRender, EveryPartOfTheWindowIsDrawnAndTheMetersMove)
     const auto playing = renderComponent (editor);
     save (playing, shot.name);
 
-    const auto s = (float)shot.scale / 100.0f;
+    const auto s = (float) shot.scale / 100.0f;
     EXPECT_EQ (playing.getWidth(), juce::roundToInt (1524 * s));
     EXPECT_EQ (playing.getHeight(), juce::roundToInt ((shot.compact ? 404 : 680) * s));
 
-    expectDrawn (playing, juce::Rectangle<float> (0, 0, 1524, 68).transformedBy (juce::AffineTransform::scale (s)).toNearestInt(),
-                 "header");
+    expectDrawn (
+        playing,
+        juce::Rectangle<float> (0, 0, 1524, 68).transformedBy (juce::AffineTransform::scale (s)).toNearestInt(),
+        "header");
 
     for (auto* knob : { page.inputGain.get(), page.hpfFreq.get(), page.mfGain.get(), page.compRelease.get(),
                         page.bloomAmount.get(), page.outputGain.get() })
@@ -165,8 +179,8 @@ TEST_P (EditorRender, EveryPartOfTheWindowIsDrawnAndTheMetersMove)
         expectDrawn (playing, inWindow (editor, page.eqCurve), "EQ well");
         expectDrawn (playing, inWindow (editor, page.grHistoryDisplay), "GR history");
 
-        for (auto* meter : std::initializer_list<juce::Component*> { &page.inputMeter, &page.reductionMeter,
-                                                                     &page.outputMeter })
+        for (auto* meter :
+             std::initializer_list<juce::Component*> { &page.inputMeter, &page.reductionMeter, &page.outputMeter })
         {
             const auto area = inWindow (editor, *meter);
             expectDrawn (playing, area, "meter");
@@ -198,5 +212,6 @@ TEST_P (EditorRender, EveryPartOfTheWindowIsDrawnAndTheMetersMove)
 }
 
 INSTANTIATE_TEST_SUITE_P (Shots, EditorRender, ::testing::ValuesIn (shots),
-                          [] (const auto& testInfo) { return juce::String (testInfo.param.name).replace ("-", "_").toStdString(); });
+                          [] (const auto& testInfo)
+                          { return juce::String (testInfo.param.name).replace ("-", "_").toStdString(); });
 } // namespace

@@ -13,7 +13,8 @@ using Bounds = juce::Rectangle<int>;
 juce::TextButton* findButton (juce::Component& toolbar, const juce::String& text)
 {
     for (auto* child : toolbar.getChildren())
-        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == text)
+        if (auto* button = dynamic_cast<juce::TextButton*> (child);
+            button != nullptr && button->getButtonText() == text)
             return button;
 
     return nullptr;
@@ -57,14 +58,12 @@ TEST_P (EditorOpeningSize, FollowsTheStoredScaleAndLayout)
     EXPECT_FALSE (editor.isResizable());
 }
 
-INSTANTIATE_TEST_SUITE_P (SizeTable, EditorOpeningSize,
-                          ::testing::Values (SizeCase { 100, false, 1524, 680, 100 },
-                                             SizeCase { 150, true, 2286, 606, 150 },
-                                             SizeCase { 110, false, 1676, 748, 110 }, // 1676.4 rounds down
-                                             SizeCase { 110, true, 1676, 444, 110 },
-                                             SizeCase { 200, false, 3048, 1360, 200 },
-                                             SizeCase { 250, false, 3048, 1360, 200 },
-                                             SizeCase { 50, false, 1524, 680, 100 }));
+INSTANTIATE_TEST_SUITE_P (
+    SizeTable, EditorOpeningSize,
+    ::testing::Values (SizeCase { 100, false, 1524, 680, 100 }, SizeCase { 150, true, 2286, 606, 150 },
+                       SizeCase { 110, false, 1676, 748, 110 }, // 1676.4 rounds down
+                       SizeCase { 110, true, 1676, 444, 110 }, SizeCase { 200, false, 3048, 1360, 200 },
+                       SizeCase { 250, false, 3048, 1360, 200 }, SizeCase { 50, false, 1524, 680, 100 }));
 
 TEST (EditorScale, SetUiScaleResizesInPlaceAndWritesTheScaleBack)
 {
@@ -81,7 +80,8 @@ TEST (EditorScale, SetUiScaleResizesInPlaceAndWritesTheScaleBack)
     // The children keep their design bounds; one transform scales both.
     EXPECT_EQ (editor.getToolbar().getBounds(), Bounds (210, 0, 1314, 68));
     EXPECT_EQ (rig.page().getBounds(), Bounds (0, 68, 1524, 612));
-    expectNear (editor.getLocalArea (&rig.page(), rig.page().getLocalBounds().toFloat()), { 0.0f, 119.0f, 2667.0f, 1071.0f });
+    expectNear (editor.getLocalArea (&rig.page(), rig.page().getLocalBounds().toFloat()),
+                { 0.0f, 119.0f, 2667.0f, 1071.0f });
     expectNear (editor.getLocalArea (&editor.getToolbar(), editor.getToolbar().getLocalBounds().toFloat()),
                 { 367.5f, 0.0f, 2299.5f, 119.0f });
 
@@ -170,7 +170,7 @@ TEST (EditorState, ScaleAndLayoutSurviveTheSessionRoundTrip)
     }
 
     ProcessorHarness restored (1);
-    restored.processor.setStateInformation (saved.getData(), (int)saved.getSize());
+    restored.processor.setStateInformation (saved.getData(), (int) saved.getSize());
     EXPECT_EQ (restored.processor.uiScalePct.load(), 175);
     EXPECT_TRUE (restored.processor.compactView.load());
 
@@ -284,8 +284,9 @@ TEST (EditorPaint, HeaderRuleAndMakerNameAtEveryScale)
     {
         EditorRig rig (1, scale);
         const auto image = renderComponent (*rig.editor);
-        const auto f = (float)scale / 100.0f;
-        const auto at = [&image, f] (float x, float y) { return image.getPixelAt (juce::roundToInt (x * f), juce::roundToInt (y * f)); };
+        const auto f = (float) scale / 100.0f;
+        const auto at = [&image, f] (float x, float y)
+        { return image.getPixelAt (juce::roundToInt (x * f), juce::roundToInt (y * f)); };
         SCOPED_TRACE (scale);
 
         EXPECT_EQ (at (4.0f, 4.0f), juce::Colour (0xff181a1f));
@@ -301,7 +302,7 @@ TEST (EditorPaint, HeaderRuleAndMakerNameAtEveryScale)
                 green += (c.getGreen() > c.getRed() + 40 && c.getGreen() > c.getBlue() + 20) ? 1 : 0;
             }
 
-        EXPECT_GT (green, (int)(150 * f * f));
+        EXPECT_GT (green, (int) (150 * f * f));
     }
 }
 

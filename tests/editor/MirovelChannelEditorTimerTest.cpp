@@ -25,7 +25,7 @@ TEST (EditorTimer, VuCalibrationSetsTheReferenceLevel)
 
     for (const auto& [choice, reference] : { std::pair { 1, -20.0f }, { 2, -14.0f }, { 0, -18.0f } })
     {
-        rig.harness.set ("vuCalibration", (float)choice);
+        rig.harness.set ("vuCalibration", (float) choice);
         rig.tick();
         EXPECT_EQ (rig.page().vuMeter->getReferenceDb(), reference) << choice;
     }
@@ -42,20 +42,14 @@ TEST (EditorTimer, VuTargetsFollowTheSourceInDecibels)
     };
 
     const Case cases[] = {
-        { 0, 0.0f, -60.0f },
-        { 0, -0.5f, -60.0f },
-        { 0, 1.0f, 0.0f },
-        { 0, 0.1f, -20.0f },
-        { 0, 1.0e-4f, -60.0f },
-        { 0, std::nanf (""), -60.0f },
-        { 1, 0.5f, -6.0206f },
-        { 1, 0.0f, -60.0f },
+        { 0, 0.0f, -60.0f },    { 0, -0.5f, -60.0f },          { 0, 1.0f, 0.0f },     { 0, 0.1f, -20.0f },
+        { 0, 1.0e-4f, -60.0f }, { 0, std::nanf (""), -60.0f }, { 1, 0.5f, -6.0206f }, { 1, 0.0f, -60.0f },
     };
 
     for (const auto& c : cases)
     {
         EditorRig rig;
-        rig.harness.set ("vuSource", (float)c.source);
+        rig.harness.set ("vuSource", (float) c.source);
         auto& meters = rig.meters();
         // The other source reads something else, so a mix-up shows.
         meters.inRms.store (c.source == 0 ? c.rms : 0.25f);
@@ -211,11 +205,8 @@ TEST (EditorTimer, BloomCaptionNamesTheModeAndMarksSatin)
     };
 
     const Case cases[] = {
-        { 1, 1, "AMOUNT - AIR (SATIN)", true },
-        { 0, 1, "AMOUNT - OFF", false },
-        { 2, 0, "AMOUNT - BODY", false },
-        { 2, 1, "AMOUNT - BODY (SATIN)", true },
-        { 1, 0, "AMOUNT - AIR", false },
+        { 1, 1, "AMOUNT - AIR (SATIN)", true },  { 0, 1, "AMOUNT - OFF", false }, { 2, 0, "AMOUNT - BODY", false },
+        { 2, 1, "AMOUNT - BODY (SATIN)", true }, { 1, 0, "AMOUNT - AIR", false },
     };
 
     EditorRig rig;
@@ -223,8 +214,8 @@ TEST (EditorTimer, BloomCaptionNamesTheModeAndMarksSatin)
 
     for (const auto& c : cases)
     {
-        rig.harness.set ("bloomMode", (float)c.mode);
-        rig.harness.set ("bloomEngine", (float)c.engine);
+        rig.harness.set ("bloomMode", (float) c.mode);
+        rig.harness.set ("bloomEngine", (float) c.engine);
         rig.tick();
 
         EXPECT_EQ (knob.caption, c.caption);
@@ -338,7 +329,7 @@ TEST (EditorTimer, ASineThroughTheProcessorMovesTheInputNeedle)
     std::vector<float> sine (48000);
 
     for (size_t i = 0; i < sine.size(); ++i)
-        sine[i] = 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 1000.0f * (float)i / 48000.0f);
+        sine[i] = 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 1000.0f * (float) i / 48000.0f);
 
     rig.harness.runSame (sine, 2, 512);
     rig.tick (20);

@@ -66,7 +66,8 @@ std::map<int, ItemState> itemsById (const juce::PopupMenu& menu)
 
 int choiceCount (ToolbarRig& rig, const char* paramID)
 {
-    return dynamic_cast<juce::AudioParameterChoice&> (*rig.harness.processor.apvts.getParameter (paramID)).choices.size();
+    return dynamic_cast<juce::AudioParameterChoice&> (*rig.harness.processor.apvts.getParameter (paramID))
+        .choices.size();
 }
 } // namespace
 
@@ -146,14 +147,23 @@ TEST (OptionsMenu, TicksFollowTheParametersAndTheEditorScale)
 
     const Case cases[] = {
         { {}, 100, { 20, 31, 60, 65, 70, 80, 41, 50, 90 } },
-        { { { "vuCalibration", 2 }, { "compDetect", 1 }, { "compTopology", 1 }, { "compLookAhead", 3 }, { "bloomEngine", 1 }, { "osRealtime", 3 }, { "osOffline", 4 }, { "osPhase", 1 } },
+        { { { "vuCalibration", 2 },
+            { "compDetect", 1 },
+            { "compTopology", 1 },
+            { "compLookAhead", 3 },
+            { "bloomEngine", 1 },
+            { "osRealtime", 3 },
+            { "osOffline", 4 },
+            { "osPhase", 1 } },
           175,
           { 22, 34, 61, 66, 73, 81, 43, 54, 91 } },
         // A scale that is none of the five ticks no scale item.
         { { { "vuCalibration", 1 }, { "osRealtime", 0 }, { "osOffline", 1 }, { "compLookAhead", 1 } },
           110,
           { 21, 60, 65, 71, 80, 40, 51, 90 } },
-        { { { "osRealtime", 2 }, { "osOffline", 3 }, { "compLookAhead", 2 } }, 200, { 20, 35, 60, 65, 72, 80, 42, 53, 90 } },
+        { { { "osRealtime", 2 }, { "osOffline", 3 }, { "compLookAhead", 2 } },
+          200,
+          { 20, 35, 60, 65, 72, 80, 42, 53, 90 } },
     };
 
     for (const auto& c : cases)
@@ -220,30 +230,12 @@ TEST (OptionsMenu, EachChoiceSetsItsParameterAsOneGesture)
     };
 
     const Case cases[] = {
-        { 20, "vuCalibration", 0 },
-        { 21, "vuCalibration", 1 },
-        { 22, "vuCalibration", 2 },
-        { 40, "osRealtime", 0 },
-        { 41, "osRealtime", 1 },
-        { 42, "osRealtime", 2 },
-        { 43, "osRealtime", 3 },
-        { 50, "osOffline", 0 },
-        { 51, "osOffline", 1 },
-        { 52, "osOffline", 2 },
-        { 53, "osOffline", 3 },
-        { 54, "osOffline", 4 },
-        { 90, "osPhase", 0 },
-        { 91, "osPhase", 1 },
-        { 60, "compDetect", 0 },
-        { 61, "compDetect", 1 },
-        { 65, "compTopology", 0 },
-        { 66, "compTopology", 1 },
-        { 70, "compLookAhead", 0 },
-        { 71, "compLookAhead", 1 },
-        { 72, "compLookAhead", 2 },
-        { 73, "compLookAhead", 3 },
-        { 80, "bloomEngine", 0 },
-        { 81, "bloomEngine", 1 },
+        { 20, "vuCalibration", 0 }, { 21, "vuCalibration", 1 }, { 22, "vuCalibration", 2 }, { 40, "osRealtime", 0 },
+        { 41, "osRealtime", 1 },    { 42, "osRealtime", 2 },    { 43, "osRealtime", 3 },    { 50, "osOffline", 0 },
+        { 51, "osOffline", 1 },     { 52, "osOffline", 2 },     { 53, "osOffline", 3 },     { 54, "osOffline", 4 },
+        { 90, "osPhase", 0 },       { 91, "osPhase", 1 },       { 60, "compDetect", 0 },    { 61, "compDetect", 1 },
+        { 65, "compTopology", 0 },  { 66, "compTopology", 1 },  { 70, "compLookAhead", 0 }, { 71, "compLookAhead", 1 },
+        { 72, "compLookAhead", 2 }, { 73, "compLookAhead", 3 }, { 80, "bloomEngine", 0 },   { 81, "bloomEngine", 1 },
     };
 
     ToolbarRig rig;
@@ -301,7 +293,8 @@ TEST (OptionsMenu, DismissalInformationLinesAndUnknownIdsChangeNothing)
     rig.toolbar->onUiScale = [&scaleCalls] (int) { ++scaleCalls; };
     Recorder recorder (rig.harness.processor);
 
-    for (const int id : { 0, 3, 10, 99, 19, 23, 30, 36, 39, 44, 49, 55, 59, 62, 64, 67, 69, 74, 79, 82, 89, 92, -1, 1000 })
+    for (const int id :
+         { 0, 3, 10, 99, 19, 23, 30, 36, 39, 44, 49, 55, 59, 62, 64, 67, 69, 74, 79, 82, 89, 92, -1, 1000 })
         rig.toolbar->handleOptionsMenuResult (id);
 
     EXPECT_TRUE (recorder.events.empty());

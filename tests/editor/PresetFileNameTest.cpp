@@ -24,12 +24,14 @@ TEST (PresetFileName, AcceptsPlainNamesAndRefusesWhatCouldLeaveTheFolderOrMeanAD
         { "Lead 2", true },
         { "a.b", true },
         { "Bass (DI) #2 & more", true },
-        { juce::String::fromUTF8 ("\xc3\x9c" "ber Bass"), true },
+        { juce::String::fromUTF8 ("\xc3\x9c"
+                                  "ber Bass"),
+          true },
         { "com10", true },
         { "console", true },
         { repeated ("x", 200), true },
         { repeated ("x", 201), false },
-        { repeated (eAcute, 100), true },       // 200 bytes in 100 characters
+        { repeated (eAcute, 100), true },        // 200 bytes in 100 characters
         { repeated ("x", 199) + eAcute, false }, // 201 bytes
         { repeated ("y", 300), false },
         { "", false },
@@ -54,7 +56,9 @@ TEST (PresetFileName, AcceptsPlainNamesAndRefusesWhatCouldLeaveTheFolderOrMeanAD
         { "a*b", false },
         { "a\tb", false },
         { "a\nb", false },
-        { "a\x7f" "b", false },
+        { "a\x7f"
+          "b",
+          false },
         { "con", false },
         { "CON", false },
         { "Con.fig", false },

@@ -46,13 +46,14 @@ TEST (PresetFile, FormatIsTheStateAsXmlWithCrLfAndWithoutThePresetName)
     wide.setProperty ("wrapped", 1, nullptr);
     state.appendChild (wide, nullptr);
 
-    const std::string expected = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-                                 "\r\n"
-                                 "<PARAMS compactView=\"1\" uiScalePct=\"150\">\r\n"
-                                 "  <PARAM id=\"inputGain\" value=\"-3.5\"/>\r\n"
-                                 "  <PARAM id=\"stWidth\" value=\"140.0\" note=\"an attribute that takes the line past sixty columns\"\r\n"
-                                 "         wrapped=\"1\"/>\r\n"
-                                 "</PARAMS>\r\n";
+    const std::string expected =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+        "\r\n"
+        "<PARAMS compactView=\"1\" uiScalePct=\"150\">\r\n"
+        "  <PARAM id=\"inputGain\" value=\"-3.5\"/>\r\n"
+        "  <PARAM id=\"stWidth\" value=\"140.0\" note=\"an attribute that takes the line past sixty columns\"\r\n"
+        "         wrapped=\"1\"/>\r\n"
+        "</PARAMS>\r\n";
 
     EXPECT_EQ (textOf (PresetFile::format (state)), expected);
     EXPECT_EQ (state.getProperty ("talvoPresetName"), juce::var ("Night Take")); // the live state keeps it

@@ -11,8 +11,7 @@
 class ScopedEnvironmentVariable
 {
 public:
-    ScopedEnvironmentVariable (const char* variableName, const std::optional<std::string>& value)
-        : name (variableName)
+    ScopedEnvironmentVariable (const char* variableName, const std::optional<std::string>& value) : name (variableName)
     {
         if (const auto* old = std::getenv (name))
             previous = old;
@@ -45,7 +44,8 @@ class ScopedUserHome
 public:
     ScopedUserHome()
         : root (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getChildFile ("mirovel-user-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()))),
+                    .getChildFile ("mirovel-user-"
+                                   + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()))),
           home (root.getChildFile ("home")),
           configHome (root.getChildFile ("config")),
           created (home.createDirectory().wasOk() && configHome.createDirectory().wasOk()),
@@ -63,7 +63,10 @@ public:
         return configHome.getChildFile ("TALVO Audio").getChildFile ("Mirovel Channel").getChildFile ("Presets");
     }
 
-    juce::File presetFile (const juce::String& name) const { return presetFolder().getChildFile (name + ".mirvpreset"); }
+    juce::File presetFile (const juce::String& name) const
+    {
+        return presetFolder().getChildFile (name + ".mirvpreset");
+    }
 
     void writePreset (const juce::String& name, const juce::MemoryBlock& bytes) const
     {
@@ -113,10 +116,7 @@ private:
 class ScopedWorkingDirectory
 {
 public:
-    explicit ScopedWorkingDirectory (const juce::File& folder)
-    {
-        folder.setAsCurrentWorkingDirectory();
-    }
+    explicit ScopedWorkingDirectory (const juce::File& folder) { folder.setAsCurrentWorkingDirectory(); }
 
     ~ScopedWorkingDirectory() { previous.setAsCurrentWorkingDirectory(); }
 

@@ -77,9 +77,9 @@ bool validateBeforeGuardPage (const std::string& bytes)
 bool validate (const std::string& bytes)
 {
     const bool accepted = validateInExactHeapBlock (bytes);
-   #if MIROVEL_HAS_GUARD_PAGES
+#if MIROVEL_HAS_GUARD_PAGES
     EXPECT_EQ (validateBeforeGuardPage (bytes), accepted);
-   #endif
+#endif
     return accepted;
 }
 
@@ -153,7 +153,10 @@ std::vector<ValidatorCase> validatorCases()
 
         { "declaration before the root", declaration + "\r\n\r\n<PARAMS/>", true },
         { "declaration after the root", "<PARAMS/>" + declaration, false },
-        { "instruction after a comment, before the root", "<!-- c --><?pi body?" "?><a/>", true },
+        { "instruction after a comment, before the root",
+          "<!-- c --><?pi body?"
+          "?><a/>",
+          true },
         { "instruction inside the root", "<a><?pi x?></a>", false },
         { "instruction with '>' inside", "<?pi a>b?><a/>", false },
         { "instruction with '<' inside", "<?pi a<b?><a/>", false },

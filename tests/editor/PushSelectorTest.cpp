@@ -37,8 +37,8 @@ TEST (PushSelector, ClicksMapByEqualDivisionsOfTheWholeWidth)
 {
     // 110 px, three labels: divisions of 36.67 px, gaps included; segments are 34.67 px wide
     // with 3 px gaps, so x = 36 lies in a gap but in the first division.
-    const std::pair<float, int> cases[] = { { -5.0f, 0 }, { 0.0f, 0 },  { 34.0f, 0 },   { 36.0f, 0 },
-                                            { 36.5f, 0 }, { 37.0f, 1 }, { 73.0f, 1 },   { 74.0f, 2 },
+    const std::pair<float, int> cases[] = { { -5.0f, 0 },  { 0.0f, 0 },    { 34.0f, 0 },  { 36.0f, 0 },
+                                            { 36.5f, 0 },  { 37.0f, 1 },   { 73.0f, 1 },  { 74.0f, 2 },
                                             { 109.0f, 2 }, { 109.99f, 2 }, { 110.0f, 2 }, { 500.0f, 2 } };
 
     MirovelChannelProcessor processor;

@@ -35,7 +35,7 @@ TEST (RecessedButton, FaceSitsInsideTheWellAndSinksWhenOn)
         { { 0.0f, 0.0f, 40.0f, 20.0f }, { 2.2f, 2.2f, 35.6f, 15.6f } },
         { { 10.0f, 5.0f, 30.0f, 10.0f }, { 11.6f, 6.6f, 26.8f, 6.8f } }, // inset never below 1.6
         { { 0.0f, 0.0f, 3.3f, 3.3f }, { 1.6f, 1.6f, 0.1f, 0.1f } },
-        { { 0.0f, 0.0f, 2.0f, 3.2f }, { 1.6f, 1.6f, 0.0f, 0.0f } },     // too small: an empty face
+        { { 0.0f, 0.0f, 2.0f, 3.2f }, { 1.6f, 1.6f, 0.0f, 0.0f } }, // too small: an empty face
         { { 0.0f, 0.0f, 0.0f, 0.0f }, { 1.6f, 1.6f, 0.0f, 0.0f } },
     };
 
@@ -90,7 +90,9 @@ TEST (RecessedButton, OnFaceGlowsInItsAccent)
         int towards, awayFrom; // channels: 0 red, 1 green, 2 blue
     };
 
-    const Case cases[] = { { ConsolePalette::accent, 1, 0 }, { ConsolePalette::red, 0, 1 }, { ConsolePalette::blue, 2, 0 },
+    const Case cases[] = { { ConsolePalette::accent, 1, 0 },
+                           { ConsolePalette::red, 0, 1 },
+                           { ConsolePalette::blue, 2, 0 },
                            { ConsolePalette::amber, 0, 2 } };
 
     for (const auto& c : cases)

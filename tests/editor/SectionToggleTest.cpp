@@ -19,7 +19,8 @@ std::unique_ptr<SectionToggle> makeSlide (MirovelChannelProcessor& processor, co
 
 std::unique_ptr<SectionToggle> makeLed (MirovelChannelProcessor& processor, const char* id = "compLink")
 {
-    auto toggle = std::make_unique<SectionToggle> (processor.apvts, id, ConsolePalette::accent, "LINK", false, true, false);
+    auto toggle = std::make_unique<SectionToggle> (processor.apvts, id, ConsolePalette::accent, "LINK", false, true,
+                                                   false);
     toggle->setSize (50, 18);
     return toggle;
 }
@@ -81,7 +82,7 @@ TEST (SectionToggle, SlideThumbMovesRightAndTheTrackGlowsWhenOn)
 
     EXPECT_GT (meanBrightness (off, leftEnd), meanBrightness (off, rightEnd) + 0.08f);
     EXPECT_GT (meanBrightness (on, rightEnd), meanBrightness (off, rightEnd) + 0.08f);
-    EXPECT_GT (meanLean (on, leftEnd, 1, 0), 20.0f);   // uncovered track glows green
+    EXPECT_GT (meanLean (on, leftEnd, 1, 0), 20.0f); // uncovered track glows green
     EXPECT_LT (std::abs (meanLean (off, leftEnd, 1, 0)), 15.0f);
 }
 
@@ -124,8 +125,10 @@ TEST (SectionToggle, PaintsEveryLookInBothStatesAtAwkwardSizes)
         juce::Point<int> designSize;
     };
 
-    const Look looks[] = { { false, false, true, { 34, 18 } }, { false, true, false, { 50, 18 } },
-                           { true, false, false, { 50, 18 } }, { false, false, false, { 50, 18 } },
+    const Look looks[] = { { false, false, true, { 34, 18 } },
+                           { false, true, false, { 50, 18 } },
+                           { true, false, false, { 50, 18 } },
+                           { false, false, false, { 50, 18 } },
                            { true, true, true, { 34, 18 } } };
 
     for (const auto& look : looks)
@@ -133,7 +136,8 @@ TEST (SectionToggle, PaintsEveryLookInBothStatesAtAwkwardSizes)
         for (const float value : { 0.0f, 1.0f })
         {
             setPlain (processor.apvts, "eqOn", value);
-            SectionToggle toggle (processor.apvts, "eqOn", ConsolePalette::accent, "LABEL", look.first, look.led, look.slide);
+            SectionToggle toggle (processor.apvts, "eqOn", ConsolePalette::accent, "LABEL", look.first, look.led,
+                                  look.slide);
             paintAtAwkwardSizes (toggle, look.designSize);
         }
     }

@@ -56,8 +56,8 @@ void expectNoOverlapAndNoNegativeSize (const juce::Component& toolbar)
 
         for (size_t j = i + 1; j < children.size(); ++j)
             EXPECT_FALSE (children[i]->getBounds().intersects (children[j]->getBounds()))
-                << children[i]->getBounds().toString() << " and " << children[j]->getBounds().toString()
-                << " at width " << toolbar.getWidth();
+                << children[i]->getBounds().toString() << " and " << children[j]->getBounds().toString() << " at width "
+                << toolbar.getWidth();
     }
 }
 
@@ -261,7 +261,8 @@ TEST (TalvoToolbar, NameEditorCentresItsTextInTheBoxWithAPaletteOutline)
                 }
 
         ASSERT_LE (top, bottom) << "no text drawn";
-        EXPECT_NEAR (static_cast<float> (top + bottom + 1) * 0.5f, static_cast<float> (box.getCentreY()), 3.0f) << top << " to " << bottom;
+        EXPECT_NEAR (static_cast<float> (top + bottom + 1) * 0.5f, static_cast<float> (box.getCentreY()), 3.0f)
+            << top << " to " << bottom;
         EXPECT_LT (left - box.getX(), 16);
     }
 }

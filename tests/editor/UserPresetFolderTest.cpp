@@ -9,9 +9,8 @@
 TEST (UserPresetFolder, FollowsXdgConfigHomeWhenAbsoluteElseTheHomeConfigFolder)
 {
     const ScopedUserHome user;
-    const auto presetsBelow = [] (const juce::File& base) {
-        return base.getChildFile ("TALVO Audio").getChildFile ("Mirovel Channel").getChildFile ("Presets");
-    };
+    const auto presetsBelow = [] (const juce::File& base)
+    { return base.getChildFile ("TALVO Audio").getChildFile ("Mirovel Channel").getChildFile ("Presets"); };
 
     struct Case
     {

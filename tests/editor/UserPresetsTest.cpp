@@ -18,7 +18,8 @@
 
 namespace
 {
-const std::set<std::string> sessionIds { "osRealtime", "osOffline", "osPhase", "compLookAhead", "bypass", "analogChannel" };
+const std::set<std::string> sessionIds { "osRealtime",    "osOffline", "osPhase",
+                                         "compLookAhead", "bypass",    "analogChannel" };
 
 juce::String rejectionLine (const juce::String& name)
 {
@@ -175,8 +176,8 @@ TEST (UserPresets, ApplyingAFileAppliesWhatIsSafeAndRejectsTheRestWithOneLine)
 {
     enum class Outcome
     {
-        unchanged,        // nothing applied
-        applied,          // listed values, defaults for the rest, session parameters kept
+        unchanged, // nothing applied
+        applied,   // listed values, defaults for the rest, session parameters kept
     };
 
     struct Case
@@ -256,7 +257,8 @@ TEST (UserPresets, ApplyingAFileAppliesWhatIsSafeAndRejectsTheRestWithOneLine)
         LogCapture log;
         t.applyPresetEntry (index);
 
-        EXPECT_EQ (log.lines, c.logsRejection ? juce::StringArray (rejectionLine ("case")) : juce::StringArray()) << c.label;
+        EXPECT_EQ (log.lines, c.logsRejection ? juce::StringArray (rejectionLine ("case")) : juce::StringArray())
+            << c.label;
 
         if (c.outcome == Outcome::unchanged)
         {
@@ -290,16 +292,28 @@ TEST (UserPresets, FactoryPresetsKeepTheSessionParametersAndResetKeepsOnlyBypass
         bool selectsFactoryEntry;
     };
 
-    const auto applyFactory = [] (const char* name) {
-        return [name] (InspectableToolbar& t) { t.applyPresetEntry (t.indexOf (name, false)); };
-    };
+    const auto applyFactory = [] (const char* name)
+    { return [name] (InspectableToolbar& t) { t.applyPresetEntry (t.indexOf (name, false)); }; };
 
     const Case cases[] = {
-        { "Lead Vocal", applyFactory ("Lead Vocal"),
-          { { "hpfFreq", 90.0f }, { "eqOn", 1.0f }, { "mfFreq", 3000.0f }, { "mfGain", 2.0f }, { "hfFreqHi", 1.0f },
-            { "hfGain", 3.0f }, { "compOn", 1.0f }, { "compThresh", -14.0f }, { "compRelease", 180.0f },
-            { "compMakeup", 3.0f }, { "bloomMode", 1.0f }, { "bloomAmount", 35.0f }, { "bloomEngine", 0.0f } },
-          sessionIds, "Lead Vocal", true },
+        { "Lead Vocal",
+          applyFactory ("Lead Vocal"),
+          { { "hpfFreq", 90.0f },
+            { "eqOn", 1.0f },
+            { "mfFreq", 3000.0f },
+            { "mfGain", 2.0f },
+            { "hfFreqHi", 1.0f },
+            { "hfGain", 3.0f },
+            { "compOn", 1.0f },
+            { "compThresh", -14.0f },
+            { "compRelease", 180.0f },
+            { "compMakeup", 3.0f },
+            { "bloomMode", 1.0f },
+            { "bloomAmount", 35.0f },
+            { "bloomEngine", 0.0f } },
+          sessionIds,
+          "Lead Vocal",
+          true },
         { "Init", applyFactory ("Init"), { { "bloomEngine", 0.0f } }, sessionIds, "Init", true },
         { "RESET", [] (InspectableToolbar& t) { t.resetButton.onClick(); }, {}, { "bypass" }, "Init", false },
     };
@@ -415,8 +429,8 @@ TEST (UserPresets, TypedNamesNeverWriteOutsideThePresetFolder)
     enum class Result
     {
         saved,
-        blank,   // nothing saved, naming ends
-        refused  // nothing saved, naming stays open to correct the name
+        blank,  // nothing saved, naming ends
+        refused // nothing saved, naming stays open to correct the name
     };
 
     struct Case
@@ -427,13 +441,16 @@ TEST (UserPresets, TypedNamesNeverWriteOutsideThePresetFolder)
 
     const auto longest = juce::String::repeatedString ("n", 200);
     const Case cases[] = {
-        { "", Result::blank },          { "  ", Result::blank },          { "a/b", Result::refused },
-        { "a\\b", Result::refused },    { "a:b", Result::refused },       { ".", Result::refused },
-        { "..", Result::refused },      { ".x", Result::refused },        { "~", Result::refused },
-        { "~x", Result::refused },      { "~/x", Result::refused },       { "con", Result::refused },
-        { "x.", Result::refused },      { juce::String::repeatedString ("y", 300), Result::refused },
-        { "a\tb", Result::refused },    { "a?b", Result::refused },       { "Lead 2", Result::saved },
-        { "  Lead 3  ", Result::saved }, { longest, Result::saved },
+        { "", Result::blank },       { "  ", Result::blank },
+        { "a/b", Result::refused },  { "a\\b", Result::refused },
+        { "a:b", Result::refused },  { ".", Result::refused },
+        { "..", Result::refused },   { ".x", Result::refused },
+        { "~", Result::refused },    { "~x", Result::refused },
+        { "~/x", Result::refused },  { "con", Result::refused },
+        { "x.", Result::refused },   { juce::String::repeatedString ("y", 300), Result::refused },
+        { "a\tb", Result::refused }, { "a?b", Result::refused },
+        { "Lead 2", Result::saved }, { "  Lead 3  ", Result::saved },
+        { longest, Result::saved },
     };
 
     for (const auto& c : cases)
@@ -452,9 +469,14 @@ TEST (UserPresets, TypedNamesNeverWriteOutsideThePresetFolder)
     }
 
     const auto folder = juce::String ("config/TALVO Audio/Mirovel Channel/Presets");
-    juce::StringArray expected { "config",       "config/TALVO Audio",         "config/TALVO Audio/Mirovel Channel",
-                                 folder,         folder + "/Lead 2.mirvpreset", folder + "/Lead 3.mirvpreset",
-                                 folder + "/" + longest + ".mirvpreset",          "cwd",
+    juce::StringArray expected { "config",
+                                 "config/TALVO Audio",
+                                 "config/TALVO Audio/Mirovel Channel",
+                                 folder,
+                                 folder + "/Lead 2.mirvpreset",
+                                 folder + "/Lead 3.mirvpreset",
+                                 folder + "/" + longest + ".mirvpreset",
+                                 "cwd",
                                  "home" };
     expected.sort (false);
     // JUCE asks the desktop settings for the theme through a "gsettings" child process, which may
@@ -490,8 +512,8 @@ TEST (UserPresets, AFailedWriteKeepsTheOldFileTheSelectionAndTheNameAndSaysSo)
     EXPECT_TRUE (rig.user.presetFile ("Lead 2").isDirectory());
     EXPECT_EQ (fileText (rig.user.presetFile ("Keep")), keptText);
     juce::StringArray inFolder;
-    for (const auto& entry : juce::RangedDirectoryIterator (rig.user.presetFolder(), true, "*",
-                                                            juce::File::findFilesAndDirectories))
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (rig.user.presetFolder(), true, "*", juce::File::findFilesAndDirectories))
         inFolder.add (entry.getFile().getFileName());
     inFolder.sort (false);
     EXPECT_EQ (inFolder, juce::StringArray ({ "Keep.mirvpreset", "Lead 2.mirvpreset" }));
@@ -522,9 +544,10 @@ TEST (UserPresets, SaveWritesOnlyOverAUserPresetThatLoadedAndOtherwiseAsksForANa
         { "empty user preset", "Blank", "", nullptr, true, nullptr },
         { "rejected user preset", "Bad", "<!DOCTYPE x>", nullptr, false, "Bad" },
         { "unparsable user preset", "Text", "hello", nullptr, false, "Text" },
-        { "user preset the session state would refuse", "Huge", "<PARAMS " + std::string (300, 'a') + "=\"1\"/>", nullptr,
-          false, "Huge" },
-        { "user preset whose name is no plain file name", "x.", document (param ("inputGain", "-6")), nullptr, false, "x." },
+        { "user preset the session state would refuse", "Huge", "<PARAMS " + std::string (300, 'a') + "=\"1\"/>",
+          nullptr, false, "Huge" },
+        { "user preset whose name is no plain file name", "x.", document (param ("inputGain", "-6")), nullptr, false,
+          "x." },
     };
 
     for (const auto& c : cases)

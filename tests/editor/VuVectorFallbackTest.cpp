@@ -91,7 +91,8 @@ TEST (VuVectorFallback, FacePrintsTheRedZoneRightOfZeroAndTheNeedle)
 
     for (const auto scale : { 1.0f, 2.0f })
     {
-        juce::Image image (juce::Image::ARGB, static_cast<int> (150 * scale), static_cast<int> (80 * scale), true, juce::SoftwareImageType());
+        juce::Image image (juce::Image::ARGB, static_cast<int> (150 * scale), static_cast<int> (80 * scale), true,
+                           juce::SoftwareImageType());
         {
             juce::Graphics g (image);
             g.addTransform (juce::AffineTransform::scale (scale));
@@ -99,7 +100,8 @@ TEST (VuVectorFallback, FacePrintsTheRedZoneRightOfZeroAndTheNeedle)
         }
 
         // The thick red arc from 0 to +3, the thin one left of 0 is not red.
-        const auto arcPoint = [&] (float angle) {
+        const auto arcPoint = [&] (float angle)
+        {
             const auto p = geometry.pointAt (angle, geometry.length) * scale;
             return image.getPixelAt (static_cast<int> (p.x), static_cast<int> (p.y));
         };

@@ -19,16 +19,37 @@ struct Area
     juce::Rectangle<int> bounds;
 };
 
-inline juce::Rectangle<int> header() { return { 0, 0, designWidth, 68 }; }
+inline juce::Rectangle<int> header()
+{
+    return { 0, 0, designWidth, 68 };
+}
 
 // The display row's window: EQ curve, gain-reduction history and the three bar meters.
-inline juce::Rectangle<int> displayRow() { return { 148, 110, 1226, 252 }; }
-inline juce::Rectangle<int> eqWell() { return { 148, 110, 589, 252 }; }
-inline juce::Rectangle<int> inputMeter() { return { 1107, 110, 86, 252 }; }
-inline juce::Rectangle<int> reductionMeter() { return { 1197, 110, 86, 252 }; }
-inline juce::Rectangle<int> outputMeter() { return { 1287, 110, 87, 252 }; }
+inline juce::Rectangle<int> displayRow()
+{
+    return { 148, 110, 1226, 252 };
+}
+inline juce::Rectangle<int> eqWell()
+{
+    return { 148, 110, 589, 252 };
+}
+inline juce::Rectangle<int> inputMeter()
+{
+    return { 1107, 110, 86, 252 };
+}
+inline juce::Rectangle<int> reductionMeter()
+{
+    return { 1197, 110, 86, 252 };
+}
+inline juce::Rectangle<int> outputMeter()
+{
+    return { 1287, 110, 87, 252 };
+}
 
-inline int controlRowShift (bool compact) { return compact ? -276 : 0; }
+inline int controlRowShift (bool compact)
+{
+    return compact ? -276 : 0;
+}
 
 inline juce::Rectangle<int> vuWindow (bool compact, bool stereo)
 {
@@ -52,7 +73,10 @@ inline std::vector<Area> knobAreas (const std::vector<Knob>& placed, bool compac
 }
 
 // The caption strip along a knob's bottom edge, where its value shows for a moment after a change.
-inline juce::Rectangle<int> captionOf (juce::Rectangle<int> knob) { return knob.withTop (knob.getBottom() - 15); }
+inline juce::Rectangle<int> captionOf (juce::Rectangle<int> knob)
+{
+    return knob.withTop (knob.getBottom() - 15);
+}
 
 // The width and mono-maker knobs, shown only while the instance runs in stereo.
 inline std::vector<Area> stereoOnlyKnobs (bool compact)

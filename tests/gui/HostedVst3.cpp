@@ -87,7 +87,8 @@ bool HostedVst3::restoreEditorSettings (bool compact, int scalePercent)
 void HostedVst3::prepare()
 {
     instance->prepareToPlay (sampleRate, blockSize);
-    buffer.setSize (juce::jmax (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels()), blockSize);
+    buffer.setSize (juce::jmax (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels()),
+                    blockSize);
     prepared = true;
 }
 

@@ -61,4 +61,7 @@ private:
 };
 
 // -6 dBFS as a sample amplitude.
-inline float minusSixDbfs() { return juce::Decibels::decibelsToGain (-6.0f); }
+inline float minusSixDbfs()
+{
+    return juce::Decibels::decibelsToGain (-6.0f);
+}

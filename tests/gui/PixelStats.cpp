@@ -1,7 +1,7 @@
 #include "PixelStats.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <unordered_set>
 
@@ -30,7 +30,9 @@ PixelStats measurePixels (const juce::Image& image, juce::Rectangle<int> area)
     double sum = 0.0, sumOfSquares = 0.0;
     int count = 0;
 
-    forEachPixel (image, area, [&] (int, int, juce::Colour colour) {
+    forEachPixel (image, area,
+                  [&] (int, int, juce::Colour colour)
+                  {
         colours.insert (colour.getARGB() & 0xffffffu);
         const auto luma = static_cast<double> (lumaOf (colour));
         sum += luma;
@@ -57,7 +59,9 @@ float shareChanged (const juce::Image& a, const juce::Image& b, juce::Rectangle<
     const juce::Image::BitmapData other (b, juce::Image::BitmapData::readOnly);
     int changed = 0, count = 0;
 
-    forEachPixel (a, area, [&] (int x, int y, juce::Colour colour) {
+    forEachPixel (a, area,
+                  [&] (int x, int y, juce::Colour colour)
+                  {
         const auto theirs = other.getPixelColour (x, y);
         const auto apart = std::max ({ std::abs (colour.getRed() - theirs.getRed()),
                                        std::abs (colour.getGreen() - theirs.getGreen()),
@@ -74,7 +78,9 @@ float shareOfColour (const juce::Image& image, juce::Rectangle<int> area, juce::
 {
     int matching = 0, count = 0;
 
-    forEachPixel (image, area, [&] (int, int, juce::Colour pixel) {
+    forEachPixel (image, area,
+                  [&] (int, int, juce::Colour pixel)
+                  {
         const auto near = [tolerance] (int mine, int wanted) { return std::abs (mine - wanted) <= tolerance; };
         if (near (pixel.getRed(), colour.getRed()) && near (pixel.getGreen(), colour.getGreen())
             && near (pixel.getBlue(), colour.getBlue()))

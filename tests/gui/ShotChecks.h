@@ -37,7 +37,8 @@ inline void expectPlain (const juce::Image& shot, const std::vector<EditorAreas:
                          juce::Point<int> origin = {})
 {
     for (const auto& part : parts)
-        EXPECT_LT (measurePixels (shot, EditorAreas::toPixels (part.bounds, scale, origin)).distinctColours, drawnColours)
+        EXPECT_LT (measurePixels (shot, EditorAreas::toPixels (part.bounds, scale, origin)).distinctColours,
+                   drawnColours)
             << part.name << " is drawn where plain panel belongs";
 }
 
@@ -47,7 +48,8 @@ inline void expectDisplayRow (const juce::Image& shot, bool compact, float scale
     {
         const juce::Rectangle<int> page { 0, EditorAreas::header().getBottom(), EditorAreas::designWidth,
                                           EditorAreas::compactHeight - EditorAreas::header().getBottom() };
-        EXPECT_LT (shareOfColour (shot, EditorAreas::toPixels (page, scale, origin), wellColour, wellTolerance), wellAbsent)
+        EXPECT_LT (shareOfColour (shot, EditorAreas::toPixels (page, scale, origin), wellColour, wellTolerance),
+                   wellAbsent)
             << "the compact page shows the display row's well";
     }
     else

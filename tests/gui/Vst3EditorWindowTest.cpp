@@ -144,7 +144,8 @@ TEST_F (Vst3EditorWindow, HostBypassDimsTheVuAndLightsItAgain)
     const auto area = window.getEditorScreenBounds();
     const auto vu = EditorAreas::toPixels (EditorAreas::vuWindow (false, false), 1.0f);
 
-    const auto shootAfter = [&] (const char* name) {
+    const auto shootAfter = [&] (const char* name)
+    {
         host.runAudioAndMessages (0.0f, 0.5);
         const auto shot = screen.capture (area);
         saveScreenshot (shot, name);
@@ -199,7 +200,8 @@ TEST (Vst3EditorLifetime, OpeningAndClosingTheEditorTwentyTimesLeavesNothingBehi
     host.prepare();
 
     size_t heapWhileOpen = 0;
-    const auto openAndClose = [&] {
+    const auto openAndClose = [&]
+    {
         {
             HostWindow window (host.plugin(), hostWindowPlace);
             ASSERT_TRUE (window.hasEditor());
@@ -230,6 +232,6 @@ TEST (Vst3EditorLifetime, OpeningAndClosingTheEditorTwentyTimesLeavesNothingBehi
     // half of one for the heap's own bookkeeping.
     const auto growth = after.heapBytes > before.heapBytes ? after.heapBytes - before.heapBytes : 0;
     EXPECT_GT (editorFootprint, 0u);
-    EXPECT_LT (growth, editorFootprint / 2) << "heap grew by " << growth << " bytes; one open editor holds "
-                                            << editorFootprint;
+    EXPECT_LT (growth, editorFootprint / 2)
+        << "heap grew by " << growth << " bytes; one open editor holds " << editorFootprint;
 }

@@ -10,7 +10,10 @@ namespace
 {
 // Xlib's default error handler ends the process; a window that goes away between two requests
 // is normal while programs open and close windows, so errors only mark the request as failed.
-int ignoreXError (Display*, XErrorEvent*) { return 0; }
+int ignoreXError (Display*, XErrorEvent*)
+{
+    return 0;
+}
 
 // A text property as JUCE and most toolkits write it: UTF8_STRING, or Latin-1 STRING.
 juce::String readTextProperty (Display* display, Window window, Atom property)
@@ -146,7 +149,10 @@ XScreen::~XScreen()
         XCloseDisplay (connection->display);
 }
 
-bool XScreen::isOpen() const noexcept { return connection->display != nullptr; }
+bool XScreen::isOpen() const noexcept
+{
+    return connection->display != nullptr;
+}
 
 juce::Rectangle<int> XScreen::getBounds() const
 {
@@ -167,8 +173,8 @@ juce::Image XScreen::capture (juce::Rectangle<int> area) const
     auto* display = connection->display;
     XSync (display, False);
     auto* grabbed = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
-                               static_cast<unsigned int> (area.getWidth()), static_cast<unsigned int> (area.getHeight()),
-                               AllPlanes, ZPixmap);
+                               static_cast<unsigned int> (area.getWidth()),
+                               static_cast<unsigned int> (area.getHeight()), AllPlanes, ZPixmap);
     if (grabbed == nullptr)
         return {};
 
@@ -181,7 +187,8 @@ juce::Image XScreen::capture (juce::Rectangle<int> area) const
             for (int x = 0; x < area.getWidth(); ++x)
             {
                 const auto pixel = readPixel (*grabbed, x, y);
-                pixels.setPixelColour (x, y, juce::Colour (red.extract (pixel), green.extract (pixel), blue.extract (pixel)));
+                pixels.setPixelColour (x, y,
+                                       juce::Colour (red.extract (pixel), green.extract (pixel), blue.extract (pixel)));
             }
     }
 
@@ -207,7 +214,8 @@ std::optional<XScreen::WindowId> XScreen::findWindow (const juce::String& title,
             continue;
 
         if (pid != 0)
-            if (const auto owner = readCardinal (display, window, pidAtom); owner && *owner != static_cast<unsigned long> (pid))
+            if (const auto owner = readCardinal (display, window, pidAtom);
+                owner && *owner != static_cast<unsigned long> (pid))
                 continue;
 
         return window;

@@ -43,7 +43,8 @@ LoadedPlugin load (Format kind)
         // Scan only the build folder, so an installed copy in ~/.lv2 cannot stand in for it.
         const auto bundleFolder = juce::File (MIROVEL_LV2_BUNDLE).getParentDirectory();
         plugin.format = std::make_unique<juce::LV2PluginFormat>();
-        const auto uris = plugin.format->searchPathsForPlugins (juce::FileSearchPath (bundleFolder.getFullPathName()), false);
+        const auto uris = plugin.format->searchPathsForPlugins (juce::FileSearchPath (bundleFolder.getFullPathName()),
+                                                                false);
         EXPECT_TRUE (uris.contains (MIROVEL_LV2_URI)) << uris.joinIntoString (", ");
         fileOrIdentifier = MIROVEL_LV2_URI;
     }
@@ -194,12 +195,13 @@ TEST_P (HostedPlugin, AcceptsMonoAndStereoOnly)
     // The LV2 wrapper fixes its ports at the default stereo layout, so only the VST3 host can
     // renegotiate buses.
     const std::vector<LayoutCase> cases = GetParam() == Format::vst3
-        ? std::vector<LayoutCase> { { Set::mono(), Set::mono(), true },
-                                    { Set::stereo(), Set::stereo(), true },
-                                    { Set::mono(), Set::stereo(), false },
-                                    { Set::stereo(), Set::mono(), false },
-                                    { Set::create5point1(), Set::create5point1(), false } }
-        : std::vector<LayoutCase> { { Set::stereo(), Set::stereo(), true } };
+                                              ? std::vector<LayoutCase> { { Set::mono(), Set::mono(), true },
+                                                                          { Set::stereo(), Set::stereo(), true },
+                                                                          { Set::mono(), Set::stereo(), false },
+                                                                          { Set::stereo(), Set::mono(), false },
+                                                                          { Set::create5point1(), Set::create5point1(),
+                                                                            false } }
+                                              : std::vector<LayoutCase> { { Set::stereo(), Set::stereo(), true } };
 
     for (const auto& layoutCase : cases)
     {
@@ -240,7 +242,8 @@ TEST_P (HostedPlugin, Exposes35ParametersInOrder)
         // enabled port) in front; every writable one of ours must be there with its default.
         const auto readOnly = std::count_if (std::begin (hostedParameters), std::end (hostedParameters),
                                              [] (const auto& row) { return row.lv2DefaultText == nullptr; });
-        EXPECT_EQ (parameters.size(), static_cast<int> (std::size (hostedParameters) - static_cast<size_t> (readOnly)) + 1);
+        EXPECT_EQ (parameters.size(),
+                   static_cast<int> (std::size (hostedParameters) - static_cast<size_t> (readOnly)) + 1);
 
         for (const auto& row : hostedParameters)
         {
@@ -309,7 +312,9 @@ TEST_P (HostedPlugin, PassesAudio)
     {
         for (int n = 0; n < blockSize; ++n, ++phase)
         {
-            const auto sample = 0.25f * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * phase / sampleRate));
+            const auto sample = 0.25f
+                                * static_cast<float> (
+                                    std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * phase / sampleRate));
             buffer.setSample (0, n, sample);
             buffer.setSample (1, n, sample);
         }
@@ -346,8 +351,8 @@ TEST_P (HostedPlugin, StateRoundTripsThroughTheHost)
         const auto steps = parameter->getNumSteps();
         const auto target = parameter->getDefaultValue() < 0.5f ? 0.8f : 0.2f;
         const auto snapped = steps > 1 && steps < 0x7fffffff
-            ? std::round (target * static_cast<float> (steps - 1)) / static_cast<float> (steps - 1)
-            : target;
+                                 ? std::round (target * static_cast<float> (steps - 1)) / static_cast<float> (steps - 1)
+                                 : target;
         parameter->setValueNotifyingHost (snapped);
     }
 
@@ -408,7 +413,10 @@ void runLoudSine (juce::AudioPluginInstance& plugin, int numBlocks)
     {
         for (int n = 0; n < 512; ++n, ++phase)
             for (int channel = 0; channel < 2; ++channel)
-                buffer.setSample (channel, n, 0.8f * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * phase / 48000.0)));
+                buffer.setSample (channel, n,
+                                  0.8f
+                                      * static_cast<float> (
+                                          std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * phase / 48000.0)));
 
         plugin.processBlock (buffer, midi);
     }

@@ -53,10 +53,10 @@ float plainValue (const juce::String& name, float normalised)
 {
     static const std::map<juce::String, juce::NormalisableRange<float>> ranges {
         { "Input Trim", { -12.0f, 24.0f, 0.1f, 1.0f } }, { "Output Trim", { -60.0f, 10.0f, 0.1f, 1.0f } },
-        { "Comp Makeup", { -6.0f, 20.0f, 0.1f, 1.0f } },  { "LF Gain", { -12.0f, 12.0f, 0.1f, 1.0f } },
-        { "MF Gain", { -12.0f, 12.0f, 0.1f, 1.0f } },     { "HF Gain", { -12.0f, 12.0f, 0.1f, 1.0f } },
-        { "Width", { 0.0f, 200.0f, 1.0f, 1.0f } },        { "Mono Maker", { 20.0f, 500.0f, 0.1f, 0.25f } },
-        { "HPF", { 20.0f, 250.0f, 0.1f, 0.25f } },         { "LPF", { 1500.0f, 20000.0f, 0.1f, 0.25f } },
+        { "Comp Makeup", { -6.0f, 20.0f, 0.1f, 1.0f } }, { "LF Gain", { -12.0f, 12.0f, 0.1f, 1.0f } },
+        { "MF Gain", { -12.0f, 12.0f, 0.1f, 1.0f } },    { "HF Gain", { -12.0f, 12.0f, 0.1f, 1.0f } },
+        { "Width", { 0.0f, 200.0f, 1.0f, 1.0f } },       { "Mono Maker", { 20.0f, 500.0f, 0.1f, 0.25f } },
+        { "HPF", { 20.0f, 250.0f, 0.1f, 0.25f } },       { "LPF", { 1500.0f, 20000.0f, 0.1f, 0.25f } },
     };
 
     const auto range = ranges.find (name);
@@ -68,7 +68,9 @@ class HostedStressSession
 {
 public:
     HostedStressSession (std::int64_t seed, const juce::PluginDescription& pluginDescription)
-        : random (seed), description (pluginDescription), instance (createInstance (format, description))
+        : random (seed),
+          description (pluginDescription),
+          instance (createInstance (format, description))
     {
         if (instance == nullptr)
             return;
@@ -223,9 +225,9 @@ private:
         s.compPreEq = isOn ("Comp Pre-EQ");
 
         auto gains = stress::stageGains (s);
-        gains.trim = filterState.trimGain (gains.trim,
-                                           stress::FilterStateBound::highPassCutoff (plainValue ("HPF", valueOf ("HPF")), rate),
-                                           stress::FilterStateBound::lowPassCutoff (plainValue ("LPF", valueOf ("LPF")), rate), rate);
+        gains.trim = filterState.trimGain (
+            gains.trim, stress::FilterStateBound::highPassCutoff (plainValue ("HPF", valueOf ("HPF")), rate),
+            stress::FilterStateBound::lowPassCutoff (plainValue ("LPF", valueOf ("LPF")), rate), rate);
         return gains;
     }
 
@@ -233,7 +235,10 @@ private:
     void setRandomly (juce::AudioProcessorParameter& parameter)
     {
         const auto pick = random.nextInt (10);
-        parameter.setValueNotifyingHost (pick == 0 ? 0.0f : pick == 1 ? 1.0f : pick == 2 ? parameter.getDefaultValue() : random.nextFloat());
+        parameter.setValueNotifyingHost (pick == 0   ? 0.0f
+                                         : pick == 1 ? 1.0f
+                                         : pick == 2 ? parameter.getDefaultValue()
+                                                     : random.nextFloat());
     }
 
     void changeRandomParameters()
@@ -281,8 +286,8 @@ private:
     void expectTexts (const std::vector<juce::String>& restored, const Snapshot& snapshot, const std::string& context)
     {
         for (size_t i = 0; i < restored.size(); ++i)
-            expect (restored[i] == snapshot.texts[i], context + ": " + restored[i].toStdString() + ", saved "
-                                                          + snapshot.texts[i].toStdString());
+            expect (restored[i] == snapshot.texts[i],
+                    context + ": " + restored[i].toStdString() + ", saved " + snapshot.texts[i].toStdString());
     }
 
     void saveState()
@@ -300,7 +305,8 @@ private:
         auto fresh = createInstance (format, description);
         ASSERT_NE (fresh, nullptr);
         fresh->setStateInformation (snapshot.state.getData(), static_cast<int> (snapshot.state.getSize()));
-        expectTexts (parameterTexts (*fresh), snapshot, "step " + std::to_string (step) + ": state in a fresh instance");
+        expectTexts (parameterTexts (*fresh), snapshot,
+                     "step " + std::to_string (step) + ": state in a fresh instance");
 
         if (saved.size() >= 6)
             saved.erase (saved.begin() + random.nextInt (static_cast<int> (saved.size())));
@@ -328,8 +334,10 @@ private:
         for (auto* parameter : settable)
             parameter->setValueNotifyingHost (parameter->getDefaultValue());
 
-        auto choose = [this] (const char* name, int numChoices) {
-            byName.at (name)->setValueNotifyingHost (static_cast<float> (random.nextInt (numChoices)) / static_cast<float> (numChoices - 1));
+        auto choose = [this] (const char* name, int numChoices)
+        {
+            byName.at (name)->setValueNotifyingHost (static_cast<float> (random.nextInt (numChoices))
+                                                     / static_cast<float> (numChoices - 1));
         };
         choose ("Oversampling", 4);
         choose ("Oversampling (Offline)", 5);
@@ -354,7 +362,8 @@ private:
         const auto latency = instance->getLatencySamples();
         constexpr int impulseAt = 100;
         const auto length = impulseAt + latency + 256;
-        std::vector<std::vector<float>> response (static_cast<size_t> (channels), std::vector<float> (static_cast<size_t> (length)));
+        std::vector<std::vector<float>> response (static_cast<size_t> (channels),
+                                                  std::vector<float> (static_cast<size_t> (length)));
 
         for (int start = 0; start < length; start += blockSize)
         {
@@ -436,10 +445,12 @@ TEST (HostedStress, RandomHostSessionsThroughTheVst3)
     const auto description = findVst3();
     ASSERT_TRUE (description.name.isNotEmpty()) << "no plug-in in " << MIROVEL_VST3_BUNDLE;
 
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 1000.0 * settings.secondsBudget (baseSecondsBudget);
+    const auto deadline = juce::Time::getMillisecondCounterHiRes()
+                          + 1000.0 * settings.secondsBudget (baseSecondsBudget);
     const auto totalSteps = settings.steps (baseSteps);
 
-    for (int session = 0, stepsDone = 0; stepsDone < totalSteps && juce::Time::getMillisecondCounterHiRes() < deadline; ++session)
+    for (int session = 0, stepsDone = 0; stepsDone < totalSteps && juce::Time::getMillisecondCounterHiRes() < deadline;
+         ++session)
     {
         SCOPED_TRACE ("session " + std::to_string (session));
         HostedStressSession stressSession (settings.seed + session, description);

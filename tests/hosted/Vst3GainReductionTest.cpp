@@ -7,8 +7,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wsign-conversion", "-Wzero-as-null-pointer-constant",
-                                     "-Wunused-parameter", "-Wextra-semi", "-Wnon-virtual-dtor",
-                                     "-Woverloaded-virtual", "-Wpedantic")
+                                     "-Wunused-parameter", "-Wextra-semi", "-Wnon-virtual-dtor", "-Woverloaded-virtual",
+                                     "-Wpedantic")
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
@@ -34,7 +34,11 @@ class ValueQueue : public Vst::IParamValueQueue
 public:
     explicit ValueQueue (Vst::ParamID id) : parameterId (id) {}
 
-    tresult PLUGIN_API queryInterface (const TUID, void** object) override { *object = nullptr; return kNoInterface; }
+    tresult PLUGIN_API queryInterface (const TUID, void** object) override
+    {
+        *object = nullptr;
+        return kNoInterface;
+    }
     uint32 PLUGIN_API addRef() override { return 1; }
     uint32 PLUGIN_API release() override { return 1; }
 
@@ -66,7 +70,11 @@ class ParameterQueues : public Vst::IParameterChanges
 public:
     ParameterQueues() { queues.reserve (64); }
 
-    tresult PLUGIN_API queryInterface (const TUID, void** object) override { *object = nullptr; return kNoInterface; }
+    tresult PLUGIN_API queryInterface (const TUID, void** object) override
+    {
+        *object = nullptr;
+        return kNoInterface;
+    }
     uint32 PLUGIN_API addRef() override { return 1; }
     uint32 PLUGIN_API release() override { return 1; }
 
@@ -157,13 +165,14 @@ struct LoadedModule
 bool load (LoadedModule& module)
 {
     const auto bundle = juce::File (MIROVEL_VST3_BUNDLE);
-    const auto binary = bundle.getChildFile ("Contents/x86_64-linux").getChildFile (bundle.getFileNameWithoutExtension() + ".so");
+    const auto binary =
+        bundle.getChildFile ("Contents/x86_64-linux").getChildFile (bundle.getFileNameWithoutExtension() + ".so");
     module.library = dlopen (binary.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
     if (module.library == nullptr)
         return false;
 
     auto* entry = reinterpret_cast<bool (*) (void*)> (dlsym (module.library, "ModuleEntry"));
-    auto* getFactory = reinterpret_cast<IPluginFactory* (*)()> (dlsym (module.library, "GetPluginFactory"));
+    auto* getFactory = reinterpret_cast<IPluginFactory* (*) ()> (dlsym (module.library, "GetPluginFactory"));
     if (entry == nullptr || getFactory == nullptr || ! entry (module.library))
         return false;
 
@@ -174,8 +183,10 @@ bool load (LoadedModule& module)
     for (int32 i = 0; i < module.factory->countClasses(); ++i)
     {
         PClassInfo info;
-        if (module.factory->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0)
-            module.factory->createInstance (info.cid, Vst::IComponent_iid, reinterpret_cast<void**> (&module.component));
+        if (module.factory->getClassInfo (i, &info) == kResultOk
+            && std::strcmp (info.category, kVstAudioEffectClass) == 0)
+            module.factory->createInstance (info.cid, Vst::IComponent_iid,
+                                            reinterpret_cast<void**> (&module.component));
     }
 
     if (module.component == nullptr || module.component->initialize (nullptr) != kResultOk)
@@ -183,7 +194,9 @@ bool load (LoadedModule& module)
 
     TUID controllerId;
     if (module.component->getControllerClassId (controllerId) != kResultOk
-        || module.factory->createInstance (controllerId, Vst::IEditController_iid, reinterpret_cast<void**> (&module.controller)) != kResultOk
+        || module.factory->createInstance (controllerId, Vst::IEditController_iid,
+                                           reinterpret_cast<void**> (&module.controller))
+               != kResultOk
         || module.controller->initialize (nullptr) != kResultOk)
         return false;
 
@@ -195,7 +208,8 @@ bool load (LoadedModule& module)
     module.componentPoint->connect (module.controllerPoint);
     module.controllerPoint->connect (module.componentPoint);
 
-    return module.component->queryInterface (Vst::IAudioProcessor_iid, reinterpret_cast<void**> (&module.processor)) == kResultOk;
+    return module.component->queryInterface (Vst::IAudioProcessor_iid, reinterpret_cast<void**> (&module.processor))
+           == kResultOk;
 }
 } // namespace
 
@@ -227,8 +241,9 @@ TEST (Vst3GainReduction, HostSeesCompGrAndTheGainReductionInterface)
     for (int block = 0; block < 40; ++block)
     {
         for (int32 n = 0; n < blockSize; ++n, ++phase)
-            left[static_cast<size_t> (n)] = right[static_cast<size_t> (n)]
-                = 0.8f * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * phase / sampleRate));
+            left[static_cast<size_t> (n)] = right[static_cast<size_t> (n)] =
+                0.8f
+                * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * phase / sampleRate));
 
         ParameterQueues in, out;
         if (block == 0)
@@ -258,7 +273,9 @@ TEST (Vst3GainReduction, HostSeesCompGrAndTheGainReductionInterface)
     EXPECT_GT (reportedGr, 6.0);
 
     Presonus::IGainReductionInfo* reporter = nullptr;
-    ASSERT_EQ (module.controller->queryInterface (Presonus::IGainReductionInfo_iid, reinterpret_cast<void**> (&reporter)), kResultOk);
+    ASSERT_EQ (
+        module.controller->queryInterface (Presonus::IGainReductionInfo_iid, reinterpret_cast<void**> (&reporter)),
+        kResultOk);
     ASSERT_NE (reporter, nullptr);
     EXPECT_NEAR (reporter->getGainReductionValueInDb(), -reportedGr, 0.5);
     reporter->release();

@@ -8,9 +8,9 @@ namespace
 std::uint32_t fourCharCode (const char (&code)[5])
 {
     return (static_cast<std::uint32_t> (static_cast<unsigned char> (code[0])) << 24)
-         | (static_cast<std::uint32_t> (static_cast<unsigned char> (code[1])) << 16)
-         | (static_cast<std::uint32_t> (static_cast<unsigned char> (code[2])) << 8)
-         | static_cast<std::uint32_t> (static_cast<unsigned char> (code[3]));
+           | (static_cast<std::uint32_t> (static_cast<unsigned char> (code[1])) << 16)
+           | (static_cast<std::uint32_t> (static_cast<unsigned char> (code[2])) << 8)
+           | static_cast<std::uint32_t> (static_cast<unsigned char> (code[3]));
 }
 
 AaxEffectDescription describeMirovel()
@@ -86,7 +86,9 @@ TEST (AaxDescription, TheDescribingProcessorIsDeletedAndItsMeterStateFreed)
 {
     std::weak_ptr<MeterState> meterState;
 
-    AaxDescription::describe ([&meterState] {
+    AaxDescription::describe (
+        [&meterState]
+        {
         auto processor = std::make_unique<MirovelChannelProcessor>();
         meterState = processor->meterState;
         return processor;

@@ -42,9 +42,10 @@ TEST (BlockDriver, InputTrimAndPolarityScaleTheSignal)
     const auto gain = amplitudeAt (out[0], 1000.0, 48000.0, 4800) / 0.1;
     const auto channelLevelDb = static_cast<double> (makeChannelVariation (1).levelOffsetDb);
     EXPECT_NEAR (toDb (gain), 6.0 + channelLevelDb, 0.02);
-    EXPECT_LT (std::real (dftBin (out[0].data() + 4800, 4800, 1000.0, 48000.0)
-                          * std::conj (dftBin (sine (1000.0, 48000.0, 9600, 0.1).data() + 4800, 4800, 1000.0, 48000.0))),
-               0.0); // inverted
+    EXPECT_LT (
+        std::real (dftBin (out[0].data() + 4800, 4800, 1000.0, 48000.0)
+                   * std::conj (dftBin (sine (1000.0, 48000.0, 9600, 0.1).data() + 4800, 4800, 1000.0, 48000.0))),
+        0.0); // inverted
 }
 
 TEST (BlockDriver, OutputTrimAtOrBelowMinus59Point5MutesWithA20MillisecondRamp)

@@ -75,8 +75,10 @@ TEST (LatencyAndBypass, ReportedLatencyEqualsTheMeasuredDelay)
             const auto delaySamples = -phase / (2.0 * pi * 1000.0 / c.rate);
             const auto period = c.rate / 1000.0;
             auto difference = std::fmod (delaySamples - latency, period);
-            if (difference > period / 2) difference -= period;
-            if (difference < -period / 2) difference += period;
+            if (difference > period / 2)
+                difference -= period;
+            if (difference < -period / 2)
+                difference += period;
             EXPECT_LE (std::abs (difference), 1.0) << "phase delay " << delaySamples << " vs " << latency;
         }
     }
@@ -166,9 +168,9 @@ TEST (LatencyAndBypass, ABlockThatStartsInBypassFadesIn)
 
     const auto out = harness.runSame (std::vector<float> (960, 0.25f), 2, 480);
 
-    EXPECT_LT (out[0][0], -0.2f);               // still mostly processed
+    EXPECT_LT (out[0][0], -0.2f); // still mostly processed
     EXPECT_LT (out[0][300], 0.0f);
-    EXPECT_EQ (out[0][720], 0.25f);             // dry after 15 ms
+    EXPECT_EQ (out[0][720], 0.25f); // dry after 15 ms
 }
 
 TEST (LatencyAndBypass, NonRealtimeRenderUsesTheOfflineOversampling)

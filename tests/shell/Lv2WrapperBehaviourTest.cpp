@@ -35,7 +35,10 @@ std::unique_ptr<MirovelChannelProcessor> createAs (juce::AudioProcessor::Wrapper
 // Listens the way JUCE's LV2 wrapper does: the last value announced for each parameter index.
 struct AnnouncementRecorder : juce::AudioProcessorListener
 {
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override { values[index] = value; }
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        values[index] = value;
+    }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
 
     std::map<int, float> values;
@@ -92,7 +95,8 @@ TEST (Lv2Wrapper, ProcessBlockBypassedCrossFadesToTheDelayedInput)
         else
             harness.processor.processBlock (buffer, midi);
 
-        std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + 480, output.begin() + static_cast<std::ptrdiff_t> (start));
+        std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + 480,
+                   output.begin() + static_cast<std::ptrdiff_t> (start));
     }
 
     const auto fadeLength = static_cast<size_t> (std::lround (0.015 * 48000.0));

@@ -163,43 +163,118 @@ const RejectedCase rejectedCases[] {
     { "property count -1", [] { return rootWithProperties (-1); } },
     { "child count -1", [] { return rootWithProperties (0).count (-1); } },
     { "child count INT_MIN", [] { return rootWithProperties (0).count (std::numeric_limits<std::int32_t>::min()); } },
-    { "magnitude with five bytes", [] { auto b = rootWithProperties (0); return b.byte (5).byte (1).byte (0).byte (0).byte (0).byte (0); } },
-    { "truncated count", [] { auto b = rootWithProperties (0); return b.byte (2).byte (1); } },
+    { "magnitude with five bytes", []
+      {
+    auto b = rootWithProperties (0);
+    return b.byte (5).byte (1).byte (0).byte (0).byte (0).byte (0);
+     } },
+    { "truncated count", []
+      {
+    auto b = rootWithProperties (0);
+    return b.byte (2).byte (1);
+     } },
     { "nested-array bomb", [] { return nestedArrays (64); } },
     { "arrays nested 9 deep", [] { return nestedArrays (9); } },
-    { "array count 2^31", [] { auto b = rootWithProperties (1); return b.name ("a").count (2).byte (7).count (std::int64_t { 1 } << 31).count (0); } },
-    { "array count beyond the data", [] { auto b = rootWithProperties (1); return b.name ("a").count (2).byte (7).count (1000000).count (0); } },
-    { "2 GiB binary", [] { auto b = rootWithProperties (1); return b.name ("b").count (std::numeric_limits<std::int32_t>::max()).byte (8).count (0); } },
-    { "string longer than the data", [] { auto b = rootWithProperties (1); return b.name ("s").count (100).byte (5).name ("short").count (0); } },
-    { "negative value size", [] { auto b = rootWithProperties (1); return b.name ("v").count (-3).count (0); } },
-    { "NaN value", [] { auto b = rootWithProperties (1); return b.name ("v").doubleValue (std::numeric_limits<double>::quiet_NaN()).count (0); } },
-    { "infinite value", [] { auto b = rootWithProperties (1); return b.name ("v").doubleValue (-std::numeric_limits<double>::infinity()).count (0); } },
-    { "NaN parameter value as text", [] { auto b = rootWithProperties (0).count (1); return b.name ("PARAM").count (2).name ("id").stringValue ("inputGain").name ("value").stringValue ("nan").count (0); } },
-    { "infinite scale as text", [] { auto b = rootWithProperties (1); return b.name ("uiScalePct").stringValue ("inf").count (0); } },
-    { "wrong root type", [] { auto b = StateBlobBuilder(); return b.emptyNode ("STATE"); } },
-    { "empty root type", [] { auto b = StateBlobBuilder(); return b.emptyNode (""); } },
+    { "array count 2^31", []
+      {
+    auto b = rootWithProperties (1);
+    return b.name ("a").count (2).byte (7).count (std::int64_t { 1 } << 31).count (0);
+     } },
+    { "array count beyond the data", []
+      {
+    auto b = rootWithProperties (1);
+    return b.name ("a").count (2).byte (7).count (1000000).count (0);
+     } },
+    { "2 GiB binary", []
+      {
+    auto b = rootWithProperties (1);
+    return b.name ("b").count (std::numeric_limits<std::int32_t>::max()).byte (8).count (0);
+     } },
+    { "string longer than the data", []
+      {
+    auto b = rootWithProperties (1);
+    return b.name ("s").count (100).byte (5).name ("short").count (0);
+     } },
+    { "negative value size", []
+      {
+    auto b = rootWithProperties (1);
+    return b.name ("v").count (-3).count (0);
+     } },
+    { "NaN value", []
+      {
+    auto b = rootWithProperties (1);
+    return b.name ("v").doubleValue (std::numeric_limits<double>::quiet_NaN()).count (0);
+     } },
+    { "infinite value", []
+      {
+    auto b = rootWithProperties (1);
+    return b.name ("v").doubleValue (-std::numeric_limits<double>::infinity()).count (0);
+     } },
+    { "NaN parameter value as text", []
+      {
+    auto b = rootWithProperties (0).count (1);
+    return b.name ("PARAM")
+        .count (2)
+        .name ("id")
+        .stringValue ("inputGain")
+        .name ("value")
+        .stringValue ("nan")
+        .count (0);
+     } },
+    { "infinite scale as text", []
+      {
+    auto b = rootWithProperties (1);
+    return b.name ("uiScalePct").stringValue ("inf").count (0);
+     } },
+    { "wrong root type", []
+      {
+    auto b = StateBlobBuilder();
+    return b.emptyNode ("STATE");
+     } },
+    { "empty root type", []
+      {
+    auto b = StateBlobBuilder();
+    return b.emptyNode ("");
+     } },
     { "empty child type", [] { return rootWithProperties (0).count (1).emptyNode (""); } },
     { "data ends where a child is due", [] { return rootWithProperties (0).count (2).emptyNode ("PARAM"); } },
     { "data ends where a property name is due", [] { return rootWithProperties (2).name ("a").count (0); } },
     { "data ends where a value is due", [] { return rootWithProperties (1).name ("a"); } },
-    { "ill-formed UTF-8 in a property name", [] { return rootWithProperties (1).name ("va\xf0ue").doubleValue (1.0).count (0); } },
+    { "ill-formed UTF-8 in a property name",
+      [] { return rootWithProperties (1).name ("va\xf0ue").doubleValue (1.0).count (0); } },
     { "overlong UTF-8 in a node type", [] { return rootWithProperties (0).count (1).emptyNode ("PAR\xc1\x81M"); } },
-    { "ill-formed UTF-8 in a string value", [] { auto b = rootWithProperties (1); return b.name ("s").stringValue ("a\x80" "b").count (0); } },
-    { "string value ending in a lead byte", [] { auto b = rootWithProperties (1); return b.name ("s").count (3).byte (5).byte ('a').byte (0xe2).count (0); } },
-    { "overlong property name", [] { auto b = rootWithProperties (1); return b.name (std::string (257, 'x')).count (0).count (0); } },
-    { "too many properties in the tree", [] {
-          StateBlobBuilder b;
-          b.name ("PARAMS").count (0).count (5);
-          for (int node = 0; node < 5; ++node)
-          {
-              b.name ("PARAM").count (4000);
-              for (int i = 0; i < 4000; ++i)
-                  b.name (propertyName (i)).count (0);
-              b.count (0);
-          }
-          return b;
-      } },
-};
+    { "ill-formed UTF-8 in a string value", []
+      {
+    auto b = rootWithProperties (1);
+    return b.name ("s")
+        .stringValue ("a\x80"
+                      "b")
+        .count (0);
+     } },
+    { "string value ending in a lead byte", []
+      {
+    auto b = rootWithProperties (1);
+    return b.name ("s").count (3).byte (5).byte ('a').byte (0xe2).count (0);
+     } },
+    { "overlong property name", []
+      {
+    auto b = rootWithProperties (1);
+    return b.name (std::string (257, 'x')).count (0).count (0);
+     } },
+    { "too many properties in the tree", []
+      {
+    StateBlobBuilder b;
+    b.name ("PARAMS").count (0).count (5);
+    for (int node = 0; node < 5; ++node)
+    {
+        b.name ("PARAM").count (4000);
+        for (int i = 0; i < 4000; ++i)
+            b.name (propertyName (i)).count (0);
+        b.count (0);
+    }
+    return b;
+     } },
+    };
 } // namespace
 
 TEST_F (SessionStateTest, RoundTripRestoresEveryParameterAndSetting)
@@ -292,20 +367,25 @@ const AcceptedCase acceptedLimits[] {
     { "root type alone", [] { return StateBlobBuilder().name ("PARAMS"); } },
     { "child count missing", [] { return rootWithProperties (0); } },
     { "arrays nested 8 deep", [] { return nestedArrays (8); } },
-    { "name of 256 bytes", [] { auto b = rootWithProperties (1); return b.name (std::string (256, 'x')).count (0).count (0); } },
-    { "every value kind", [] {
-          const std::int64_t big = 1234567890123;
-          auto b = rootWithProperties (7);
-          b.name ("i").intValue (-5);
-          b.name ("l").count (9).byte (6).raw (&big, sizeof (big));
-          b.name ("t").count (1).byte (2);
-          b.name ("d").doubleValue (0.25);
-          b.name ("s").stringValue ("text");
-          b.name ("b").count (4).byte (8).byte (1).byte (2).byte (3);
-          b.name ("a").count (3).byte (7).count (2).intValue (1).stringValue ("x");
-          return b.count (0);
-      } },
-};
+    { "name of 256 bytes", []
+      {
+    auto b = rootWithProperties (1);
+    return b.name (std::string (256, 'x')).count (0).count (0);
+     } },
+    { "every value kind", []
+      {
+    const std::int64_t big = 1234567890123;
+    auto b = rootWithProperties (7);
+    b.name ("i").intValue (-5);
+    b.name ("l").count (9).byte (6).raw (&big, sizeof (big));
+    b.name ("t").count (1).byte (2);
+    b.name ("d").doubleValue (0.25);
+    b.name ("s").stringValue ("text");
+    b.name ("b").count (4).byte (8).byte (1).byte (2).byte (3);
+    b.name ("a").count (3).byte (7).count (2).intValue (1).stringValue ("x");
+    return b.count (0);
+     } },
+    };
 } // namespace
 
 TEST_F (SessionStateTest, AcceptedLimitsAreReadWithTheBytesTheWalkConsumed)
@@ -341,7 +421,9 @@ TEST_F (SessionStateTest, RootAloneKeepsParametersAndResetsSettings)
 
 TEST_F (SessionStateTest, ScaleIsClampedAndRounded)
 {
-    const std::pair<double, int> cases[] { { 50.0, 100 }, { 250.0, 200 }, { 150.4, 150 }, { 150.6, 151 }, { 100.0, 100 } };
+    const std::pair<double, int> cases[] {
+        { 50.0, 100 }, { 250.0, 200 }, { 150.4, 150 }, { 150.6, 151 }, { 100.0, 100 }
+    };
 
     for (const auto& [stored, restored] : cases)
     {

@@ -157,7 +157,8 @@ public:
         std::string text = std::to_string (step) + " steps, " + std::to_string (blocks) + " blocks, "
                            + std::to_string (samples) + " samples (" + std::to_string (allocationChecks)
                            + " blocks within the announced size, " + std::to_string (bypassChecks)
-                           + " in settled bypass); largest output / nominal gain " + std::to_string (largestRatio) + "; actions:";
+                           + " in settled bypass); largest output / nominal gain " + std::to_string (largestRatio)
+                           + "; actions:";
         for (const auto& [name, count] : actionCounts)
             text += " " + name + " " + std::to_string (count);
         return text;
@@ -169,12 +170,13 @@ private:
     static std::vector<const char*> treeParameterIds()
     {
         namespace id = ParamIds;
-        return { id::inputGain, id::polarity, id::outputGain, id::hpfFreq, id::lpfFreq, id::eqOn, id::lfGain,
-                 id::lfFreqHi, id::mfFreq, id::mfGain, id::hfGain, id::hfFreqHi, id::compOn, id::compThresh,
-                 id::compRelease, id::compMakeup, id::compScHpf, id::compPreEq, id::compLink, id::compDetect,
-                 id::compTopology, id::compLookAhead, id::bloomMode, id::bloomAmount, id::analogChannel, id::stWidth,
-                 id::monoMakerHz, id::vuSource, id::vuCalibration, id::osRealtime, id::osOffline, id::bypass,
-                 id::bloomEngine, id::osPhase };
+        return { id::inputGain,    id::polarity,      id::outputGain,  id::hpfFreq,       id::lpfFreq,
+                 id::eqOn,         id::lfGain,        id::lfFreqHi,    id::mfFreq,        id::mfGain,
+                 id::hfGain,       id::hfFreqHi,      id::compOn,      id::compThresh,    id::compRelease,
+                 id::compMakeup,   id::compScHpf,     id::compPreEq,   id::compLink,      id::compDetect,
+                 id::compTopology, id::compLookAhead, id::bloomMode,   id::bloomAmount,   id::analogChannel,
+                 id::stWidth,      id::monoMakerHz,   id::vuSource,    id::vuCalibration, id::osRealtime,
+                 id::osOffline,    id::bypass,        id::bloomEngine, id::osPhase };
     }
 
     double randomRate()
@@ -233,7 +235,8 @@ private:
 
         harness.setLayout (channels);
         harness.prepare (rate, announced);
-        note ("  " + std::to_string (channels) + " channels at " + std::to_string (rate) + " Hz, " + std::to_string (announced));
+        note ("  " + std::to_string (channels) + " channels at " + std::to_string (rate) + " Hz, "
+              + std::to_string (announced));
         preparedRate = rate;
         announcedBlock = announced;
         preparedChannels = channels;
@@ -279,9 +282,9 @@ private:
     stress::StageGains stageGainsOfThisBlock()
     {
         auto gains = stress::stageGains (currentGainSettings());
-        gains.trim = filterState.trimGain (gains.trim, stress::FilterStateBound::highPassCutoff (harness.get (ParamIds::hpfFreq), preparedRate),
-                                           stress::FilterStateBound::lowPassCutoff (harness.get (ParamIds::lpfFreq), preparedRate),
-                                           preparedRate);
+        gains.trim = filterState.trimGain (
+            gains.trim, stress::FilterStateBound::highPassCutoff (harness.get (ParamIds::hpfFreq), preparedRate),
+            stress::FilterStateBound::lowPassCutoff (harness.get (ParamIds::lpfFreq), preparedRate), preparedRate);
         return gains;
     }
 
@@ -304,7 +307,8 @@ private:
         recentGain.push (stageGainsOfThisBlock(), numSamples, window, channelCameBack);
 
         auto& bypass = processor().bypassFade;
-        const auto steadyDryBefore = bypass.primed && bypass.fadePos == 1.0f && bypass.currentDelay == bypass.targetDelay;
+        const auto steadyDryBefore = bypass.primed && bypass.fadePos == 1.0f
+                                     && bypass.currentDelay == bypass.targetDelay;
         const auto delayBefore = bypass.currentDelay;
         const auto blockStart = dryHistory.getPosition();
 
@@ -319,7 +323,8 @@ private:
 
         const auto context = "step " + std::to_string (step) + ": " + std::to_string (channels) + " x "
                              + std::to_string (numSamples) + " of " + what + " at " + std::to_string (preparedRate)
-                             + " Hz, announced " + std::to_string (preparedChannels) + " x " + std::to_string (announcedBlock);
+                             + " Hz, announced " + std::to_string (preparedChannels) + " x "
+                             + std::to_string (announcedBlock);
 
         if (numSamples <= announcedBlock)
         {
@@ -355,8 +360,8 @@ private:
             }
 
         largestRatio = std::max (largestRatio, largest / nominal);
-        expect (largest <= bound, context + ": output peak " + std::to_string (largest) + " above " + std::to_string (bound)
-                                      + " with " + describeParameters());
+        expect (largest <= bound, context + ": output peak " + std::to_string (largest) + " above "
+                                      + std::to_string (bound) + " with " + describeParameters());
     }
 
     void checkLatencyBookkeeping (const std::string& context)
@@ -365,10 +370,13 @@ private:
         const auto latency = p.getLatencySamples();
         expect (latency == p.lookAhead.lookAheadSamples + p.bloom.getCurrentLatency(),
                 context + ": reported latency " + std::to_string (latency) + " is not look-ahead "
-                    + std::to_string (p.lookAhead.lookAheadSamples) + " + oversampling " + std::to_string (p.bloom.getCurrentLatency()));
-        expect (p.bypassFade.targetDelay == std::max (0, latency),
-                context + ": dry delay target " + std::to_string (p.bypassFade.targetDelay) + " for latency " + std::to_string (latency));
-        expect (latency < p.bypassFade.delayLine.getNumSamples(), context + ": dry delay line too short for the latency");
+                    + std::to_string (p.lookAhead.lookAheadSamples) + " + oversampling "
+                    + std::to_string (p.bloom.getCurrentLatency()));
+        expect (p.bypassFade.targetDelay == std::max (0, latency), context + ": dry delay target "
+                                                                       + std::to_string (p.bypassFade.targetDelay)
+                                                                       + " for latency " + std::to_string (latency));
+        expect (latency < p.bypassFade.delayLine.getNumSamples(),
+                context + ": dry delay line too short for the latency");
     }
 
     void checkBypassIsDelayedInput (const juce::AudioBuffer<float>& block, std::int64_t blockStart, int delay,
@@ -392,7 +400,8 @@ private:
     {
         std::string text;
         for (const auto* parameter : treeParameters)
-            text += parameter->paramID.toStdString() + "=" + std::to_string (harness.get (parameter->paramID.toRawUTF8())) + " ";
+            text += parameter->paramID.toStdString() + "="
+                    + std::to_string (harness.get (parameter->paramID.toRawUTF8())) + " ";
         return text;
     }
 
@@ -400,7 +409,10 @@ private:
     void setRandomly (juce::RangedAudioParameter& parameter)
     {
         const auto pick = random.nextInt (10);
-        const auto value = pick == 0 ? 0.0f : pick == 1 ? 1.0f : pick == 2 ? parameter.getDefaultValue() : random.nextFloat();
+        const auto value = pick == 0   ? 0.0f
+                           : pick == 1 ? 1.0f
+                           : pick == 2 ? parameter.getDefaultValue()
+                                       : random.nextFloat();
         parameter.setValueNotifyingHost (value);
         note ("  " + parameter.paramID.toStdString() + " = " + parameter.getCurrentValueAsText().toStdString());
     }
@@ -417,7 +429,8 @@ private:
         }
 
         for (int changes = 1 + random.nextInt (4); changes > 0; --changes)
-            setRandomly (*allParameters[static_cast<size_t> (random.nextInt (static_cast<int> (allParameters.size())))]);
+            setRandomly (
+                *allParameters[static_cast<size_t> (random.nextInt (static_cast<int> (allParameters.size())))]);
     }
 
     void toggleBypass()
@@ -467,7 +480,8 @@ private:
             const auto& id = treeParameters[i]->paramID;
             const auto restored = target.apvts.getRawParameterValue (id)->load();
             expect (restored == snapshot.values[i], context + ": " + id.toStdString() + " restored as "
-                                                        + std::to_string (restored) + ", saved " + std::to_string (snapshot.values[i]));
+                                                        + std::to_string (restored) + ", saved "
+                                                        + std::to_string (snapshot.values[i]));
         }
 
         if (! withEditorSettings)
@@ -516,12 +530,13 @@ private:
             damaged.setSize (1 + static_cast<size_t> (random.nextInt (static_cast<int> (damaged.getSize() - 1))));
         else
             for (int flips = 1 + random.nextInt (4); flips > 0; --flips)
-                damaged[random.nextInt (static_cast<int> (damaged.getSize()))] ^= static_cast<char> (1 + random.nextInt (255));
+                damaged[random.nextInt (static_cast<int> (damaged.getSize()))] ^= static_cast<char> (
+                    1 + random.nextInt (255));
 
         const auto rejectionsBefore = logger.rejections;
         processor().setStateInformation (damaged.getData(), static_cast<int> (damaged.getSize()));
-        const auto context = "step " + std::to_string (step) + ": state cut to " + std::to_string (damaged.getSize()) + " of "
-                             + std::to_string (before.state.getSize()) + " bytes";
+        const auto context = "step " + std::to_string (step) + ": state cut to " + std::to_string (damaged.getSize())
+                             + " of " + std::to_string (before.state.getSize()) + " bytes";
 
         // A flipped byte inside a value can still make a valid state, so only rejections and cuts
         // have a known outcome.
@@ -562,7 +577,8 @@ private:
         const auto latency = processor().getLatencySamples();
         constexpr int impulseAt = 100;
         const auto length = impulseAt + latency + 256;
-        std::vector<std::vector<float>> response (static_cast<size_t> (preparedChannels), std::vector<float> (static_cast<size_t> (length)));
+        std::vector<std::vector<float>> response (static_cast<size_t> (preparedChannels),
+                                                  std::vector<float> (static_cast<size_t> (length)));
 
         for (int start = 0; start < length; start += blockSize)
         {
@@ -578,19 +594,20 @@ private:
                            response[static_cast<size_t> (channel)].begin() + start);
         }
 
-        const auto context = "step " + std::to_string (step) + ": neutral at " + std::to_string (preparedRate) + " Hz, oversampling "
-                             + std::to_string (processor().bloom.getOversamplingIndex()) + (processor().bloom.getCurrentLatency()
-                                                                                                    == processor().bloom.getLatencyLinear()
-                                                                                                ? " (linear latency)"
-                                                                                                : " (minimum latency)")
+        const auto context = "step " + std::to_string (step) + ": neutral at " + std::to_string (preparedRate)
+                             + " Hz, oversampling " + std::to_string (processor().bloom.getOversamplingIndex())
+                             + (processor().bloom.getCurrentLatency() == processor().bloom.getLatencyLinear()
+                                    ? " (linear latency)"
+                                    : " (minimum latency)")
                              + ", look-ahead " + std::to_string (processor().lookAhead.lookAheadSamples);
 
         for (const auto& channel : response)
         {
             expect (testsignals::peakIndex (channel) == impulseAt + latency,
-                    context + ": impulse at " + std::to_string (testsignals::peakIndex (channel) - impulseAt) + ", latency "
-                        + std::to_string (latency));
-            expect (testsignals::peak (channel) > 0.5, context + ": impulse lost (" + std::to_string (testsignals::peak (channel)) + ")");
+                    context + ": impulse at " + std::to_string (testsignals::peakIndex (channel) - impulseAt)
+                        + ", latency " + std::to_string (latency));
+            expect (testsignals::peak (channel) > 0.5,
+                    context + ": impulse lost (" + std::to_string (testsignals::peak (channel)) + ")");
         }
     }
 
@@ -646,10 +663,12 @@ TEST (Stress, RandomHostSessionsKeepEveryPromise)
     SCOPED_TRACE (settings.describe());
 
     SilentLogger logger;
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 1000.0 * settings.secondsBudget (baseSecondsBudget);
+    const auto deadline = juce::Time::getMillisecondCounterHiRes()
+                          + 1000.0 * settings.secondsBudget (baseSecondsBudget);
     const auto totalSteps = settings.steps (baseSteps);
 
-    for (int session = 0, stepsDone = 0; stepsDone < totalSteps && juce::Time::getMillisecondCounterHiRes() < deadline; ++session)
+    for (int session = 0, stepsDone = 0; stepsDone < totalSteps && juce::Time::getMillisecondCounterHiRes() < deadline;
+         ++session)
     {
         SCOPED_TRACE ("session " + std::to_string (session));
         StressSession stressSession (settings.seed + session, logger);

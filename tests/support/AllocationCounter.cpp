@@ -37,7 +37,10 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*mallocHook) (co
 
 namespace
 {
-void countAllocation (const volatile void*, std::size_t) { noteAllocation(); }
+void countAllocation (const volatile void*, std::size_t)
+{
+    noteAllocation();
+}
 void ignoreFree (const volatile void*) {}
 
 // Hooks must be installed before other threads start: static initialisation runs on the main
@@ -84,32 +87,67 @@ void* allocateAligned (std::size_t size, std::align_val_t alignment)
 
 // <new> declares the sized forms only where sized deallocation is on (GCC's default, not
 // Clang's); elsewhere they are declared here, so that they replace the same global functions.
-#if ! defined(__cpp_sized_deallocation)
+ #if ! defined(__cpp_sized_deallocation)
 void operator delete (void* memory, std::size_t) noexcept;
 void operator delete[] (void* memory, std::size_t) noexcept;
 void operator delete (void* memory, std::size_t, std::align_val_t) noexcept;
 void operator delete[] (void* memory, std::size_t, std::align_val_t) noexcept;
-#endif
+ #endif
 
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, std::align_val_t alignment) { return allocateAligned (size, alignment); }
-void* operator new[] (std::size_t size, std::align_val_t alignment) { return allocateAligned (size, alignment); }
-void operator delete (void* memory) noexcept { std::free (memory); }
-void operator delete[] (void* memory) noexcept { std::free (memory); }
-void operator delete (void* memory, std::size_t) noexcept { std::free (memory); }
-void operator delete[] (void* memory, std::size_t) noexcept { std::free (memory); }
-void operator delete (void* memory, std::align_val_t) noexcept { std::free (memory); }
-void operator delete[] (void* memory, std::align_val_t) noexcept { std::free (memory); }
-void operator delete (void* memory, std::size_t, std::align_val_t) noexcept { std::free (memory); }
-void operator delete[] (void* memory, std::size_t, std::align_val_t) noexcept { std::free (memory); }
+void* operator new (std::size_t size)
+{
+    return allocate (size);
+}
+void* operator new[] (std::size_t size)
+{
+    return allocate (size);
+}
+void* operator new (std::size_t size, std::align_val_t alignment)
+{
+    return allocateAligned (size, alignment);
+}
+void* operator new[] (std::size_t size, std::align_val_t alignment)
+{
+    return allocateAligned (size, alignment);
+}
+void operator delete (void* memory) noexcept
+{
+    std::free (memory);
+}
+void operator delete[] (void* memory) noexcept
+{
+    std::free (memory);
+}
+void operator delete (void* memory, std::size_t) noexcept
+{
+    std::free (memory);
+}
+void operator delete[] (void* memory, std::size_t) noexcept
+{
+    std::free (memory);
+}
+void operator delete (void* memory, std::align_val_t) noexcept
+{
+    std::free (memory);
+}
+void operator delete[] (void* memory, std::align_val_t) noexcept
+{
+    std::free (memory);
+}
+void operator delete (void* memory, std::size_t, std::align_val_t) noexcept
+{
+    std::free (memory);
+}
+void operator delete[] (void* memory, std::size_t, std::align_val_t) noexcept
+{
+    std::free (memory);
+}
 
 #endif
 
 namespace testalloc
 {
-ScopedAllocationCounter::ScopedAllocationCounter()
-    : startCount (allocationCount), wasCounting (countingAllocations)
+ScopedAllocationCounter::ScopedAllocationCounter() : startCount (allocationCount), wasCounting (countingAllocations)
 {
     requireAllocationHook();
     countingAllocations = true;

@@ -9,10 +9,7 @@
 class ProcessorHarness
 {
 public:
-    explicit ProcessorHarness (int channels = 2)
-    {
-        setLayout (channels);
-    }
+    explicit ProcessorHarness (int channels = 2) { setLayout (channels); }
 
     void setLayout (int channels)
     {
@@ -30,10 +27,7 @@ public:
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
     }
 
-    float get (const char* id) const
-    {
-        return processor.apvts.getRawParameterValue (id)->load();
-    }
+    float get (const char* id) const { return processor.apvts.getRawParameterValue (id)->load(); }
 
     // Neutral colour and processing: no EQ gain, no Bloom, no compression; the reference for
     // latency and null tests.

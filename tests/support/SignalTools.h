@@ -14,15 +14,22 @@ namespace testsignals
 {
 inline constexpr double pi = std::numbers::pi;
 
-inline double toDb (double linear) { return 20.0 * std::log10 (std::max (linear, 1.0e-30)); }
-inline double fromDb (double db) { return std::pow (10.0, db / 20.0); }
+inline double toDb (double linear)
+{
+    return 20.0 * std::log10 (std::max (linear, 1.0e-30));
+}
+inline double fromDb (double db)
+{
+    return std::pow (10.0, db / 20.0);
+}
 
-inline std::vector<float> sine (double frequency, double sampleRate, int numSamples,
-                                double amplitude = 1.0, double phase = 0.0)
+inline std::vector<float> sine (double frequency, double sampleRate, int numSamples, double amplitude = 1.0,
+                                double phase = 0.0)
 {
     std::vector<float> out (static_cast<size_t> (numSamples));
     for (int n = 0; n < numSamples; ++n)
-        out[static_cast<size_t> (n)] = static_cast<float> (amplitude * std::sin (2.0 * pi * frequency * n / sampleRate + phase));
+        out[static_cast<size_t> (n)] = static_cast<float> (amplitude
+                                                           * std::sin (2.0 * pi * frequency * n / sampleRate + phase));
     return out;
 }
 
@@ -118,8 +125,7 @@ bool allFinite (const std::vector<Sample>& x)
 // Total harmonic distortion of a steady sine at `fundamental` (harmonics 2..maxHarmonic below
 // Nyquist), in dB relative to the fundamental. Measure over whole periods after settling.
 template <typename Sample>
-double thdDb (const std::vector<Sample>& x, double fundamental, double sampleRate, int start = 0,
-              int maxHarmonic = 10)
+double thdDb (const std::vector<Sample>& x, double fundamental, double sampleRate, int start = 0, int maxHarmonic = 10)
 {
     const double f1 = amplitudeAt (x, fundamental, sampleRate, start);
     double harmonics = 0.0;

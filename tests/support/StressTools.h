@@ -28,17 +28,11 @@ struct RunSettings
     std::int64_t seed = 0;
     double scale = 1.0;
 
-    int steps (int baseSteps) const
-    {
-        return std::max (1, static_cast<int> (std::lround (baseSteps * scale)));
-    }
+    int steps (int baseSteps) const { return std::max (1, static_cast<int> (std::lround (baseSteps * scale))); }
 
     // Wall-clock cap, so a slow build ends the run early rather than running long; the step count
     // is the normal limit.
-    double secondsBudget (double baseSeconds) const
-    {
-        return baseSeconds * std::max (1.0, scale);
-    }
+    double secondsBudget (double baseSeconds) const { return baseSeconds * std::max (1.0, scale); }
 
     static RunSettings fromEnvironment()
     {
@@ -69,14 +63,14 @@ struct RunSettings
 enum class SignalKind
 {
     silence,
-    noise,       // full-scale white noise
-    dc,          // +1 or -1
-    nyquist,     // +1, -1, +1, ... (the hardest input for the oversampling filters)
-    sine,        // full scale, any frequency below Nyquist
-    denormals,   // subnormal values of either sign
+    noise,     // full-scale white noise
+    dc,        // +1 or -1
+    nyquist,   // +1, -1, +1, ... (the hardest input for the oversampling filters)
+    sine,      // full scale, any frequency below Nyquist
+    denormals, // subnormal values of either sign
     notANumber,
-    infinity,    // +inf or -inf
-    sprinkled,   // noise with NaN, infinities and subnormals here and there
+    infinity,  // +inf or -inf
+    sprinkled, // noise with NaN, infinities and subnormals here and there
     count
 };
 
@@ -130,7 +124,8 @@ inline void fillSignal (juce::AudioBuffer<float>& buffer, int numSamples, Signal
                 case SignalKind::dc: samples[i] = sign; break;
                 case SignalKind::nyquist: samples[i] = (i & 1) == 0 ? sign : -sign; break;
                 case SignalKind::sine:
-                    samples[i] = static_cast<float> (std::sin (startPhase + juce::MathConstants<double>::twoPi * cyclesPerSample * i));
+                    samples[i] = static_cast<float> (
+                        std::sin (startPhase + juce::MathConstants<double>::twoPi * cyclesPerSample * i));
                     break;
                 case SignalKind::denormals: samples[i] = subnormal(); break;
                 case SignalKind::notANumber: samples[i] = nan; break;
@@ -138,7 +133,11 @@ inline void fillSignal (juce::AudioBuffer<float>& buffer, int numSamples, Signal
                 case SignalKind::sprinkled:
                 {
                     const auto pick = random.nextInt (200);
-                    samples[i] = pick == 0 ? nan : pick == 1 ? inf : pick == 2 ? -inf : pick == 3 ? subnormal() : noise();
+                    samples[i] = pick == 0   ? nan
+                                 : pick == 1 ? inf
+                                 : pick == 2 ? -inf
+                                 : pick == 3 ? subnormal()
+                                             : noise();
                     break;
                 }
                 case SignalKind::count: break;
@@ -188,8 +187,8 @@ inline int randomAnnouncedBlockSize (juce::Random& random)
 // Sample rates from 22.05 to 384 kHz: the usual ones, and now and then any rate in between.
 inline double randomSampleRate (juce::Random& random)
 {
-    static constexpr double usual[] { 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0,
-                                      176400.0, 192000.0, 352800.0, 384000.0 };
+    static constexpr double usual[] { 22050.0, 32000.0,  44100.0,  48000.0,  88200.0,
+                                      96000.0, 176400.0, 192000.0, 352800.0, 384000.0 };
 
     if (random.nextInt (5) == 0)
         return 22050.0 + random.nextDouble() * (384000.0 - 22050.0);
@@ -272,7 +271,8 @@ public:
     double trimGain (double trim, double hpfCutoff, double lpfCutoff, double sampleRate)
     {
         auto g = [sampleRate] (double cutoff) {
-            return cutoff > 0.0 && sampleRate > 0.0 ? std::tan (juce::MathConstants<double>::pi * cutoff / sampleRate) : 0.0;
+            return cutoff > 0.0 && sampleRate > 0.0 ? std::tan (juce::MathConstants<double>::pi * cutoff / sampleRate)
+                                                    : 0.0;
         };
 
         const auto moved = (hpfCutoff > 0.0 && hpfCutoff != lastHpf) || (lpfCutoff > 0.0 && lpfCutoff != lastLpf);
@@ -286,12 +286,15 @@ public:
     // The cutoffs the block driver sets from the parameters: 0 when off.
     static double highPassCutoff (float hpfFreq, double sampleRate)
     {
-        return hpfFreq > 20.5f ? std::clamp (std::min (static_cast<double> (hpfFreq), 0.49 * sampleRate), 10.0, 1000.0) : 0.0;
+        return hpfFreq > 20.5f ? std::clamp (std::min (static_cast<double> (hpfFreq), 0.49 * sampleRate), 10.0, 1000.0)
+                               : 0.0;
     }
 
     static double lowPassCutoff (float lpfFreq, double sampleRate)
     {
-        return lpfFreq < 19500.0f ? std::clamp (std::min (static_cast<double> (lpfFreq), 0.49 * sampleRate), 1000.0, 22000.0) : 0.0;
+        return lpfFreq < 19500.0f
+                   ? std::clamp (std::min (static_cast<double> (lpfFreq), 0.49 * sampleRate), 1000.0, 22000.0)
+                   : 0.0;
     }
 
 private:

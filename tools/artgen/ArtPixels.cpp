@@ -36,13 +36,10 @@ float luminance (LinearColour c) noexcept
 juce::PixelARGB encodePixel (LinearColour colour, float coverage) noexcept
 {
     coverage = clampUnit (coverage);
-    const auto byte = [] (float value)
-    { return static_cast<juce::uint8> (std::lround (clampUnit (value) * 255.0f)); };
+    const auto byte = [] (float value) { return static_cast<juce::uint8> (std::lround (clampUnit (value) * 255.0f)); };
     const auto alpha = byte (coverage);
     const auto scale = static_cast<float> (alpha) / 255.0f;
-    return juce::PixelARGB (alpha,
-                            byte (linearToSrgb (colour.r) * scale),
-                            byte (linearToSrgb (colour.g) * scale),
+    return juce::PixelARGB (alpha, byte (linearToSrgb (colour.r) * scale), byte (linearToSrgb (colour.g) * scale),
                             byte (linearToSrgb (colour.b) * scale));
 }
 
@@ -65,8 +62,7 @@ void copyPixels (const juce::Image& source, juce::Image& target, juce::Point<int
     jassert (source.getFormat() == juce::Image::ARGB && target.getFormat() == juce::Image::ARGB);
 
     for (int row = 0; row < source.getHeight(); ++row)
-        std::memcpy (to.getPixelPointer (position.x, position.y + row),
-                     from.getLinePointer (row),
+        std::memcpy (to.getPixelPointer (position.x, position.y + row), from.getLinePointer (row),
                      static_cast<size_t> (source.getWidth()) * sizeof (juce::PixelARGB));
 }
 

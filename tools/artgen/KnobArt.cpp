@@ -13,16 +13,16 @@ constexpr double pi = juce::MathConstants<double>::pi;
 constexpr float centre = knobFrameSize * 0.5f;
 
 // Radii in frame pixels, from the centre out.
-constexpr float capRadius = 31.5f;     // coloured insert
-constexpr float capBevel = 1.8f;       // its rounded edge
-constexpr float grooveWidth = 1.3f;    // dark seam around the insert
-constexpr float fluteStart = 37.0f;    // the body's top face turns into the fluted chamfer here
-constexpr float bodyRadius = 44.0f;    // outer edge of the body; the skirt lies beyond
+constexpr float capRadius = 31.5f;  // coloured insert
+constexpr float capBevel = 1.8f;    // its rounded edge
+constexpr float grooveWidth = 1.3f; // dark seam around the insert
+constexpr float fluteStart = 37.0f; // the body's top face turns into the fluted chamfer here
+constexpr float bodyRadius = 44.0f; // outer edge of the body; the skirt lies beyond
 constexpr int fluteCount = 36;
 constexpr float pointerInner = 8.0f;
 constexpr float pointerOuter = 29.0f;
 constexpr float pointerHalfWidth = 2.4f;
-constexpr float markInner = 45.3f;     // the pointer's continuation on the skirt
+constexpr float markInner = 45.3f; // the pointer's continuation on the skirt
 constexpr float markHalfWidth = 1.4f;
 
 struct KnobColours
@@ -54,7 +54,7 @@ KnobColours coloursFor (KnobFinish finish)
 struct Polar
 {
     float radius;
-    float angle;      // 0 up, clockwise
+    float angle; // 0 up, clockwise
     float radialX, radialY;
 };
 
@@ -90,8 +90,7 @@ LinearColour lightMetal (const MetalSurface& surface, Vec3 normal, float tangent
     const auto blinn = std::pow (std::max (normal.dot (halfway), 0.0f), 24.0f);
     const auto fill = std::max (normal.dot (Vec3 { 0.5f, 0.6f, 0.62f }.normalised()), 0.0f);
 
-    auto colour = surface.albedo * (0.28f + 0.8f * diffuse + 0.12f * fill)
-                  + surface.sheen * (surface.gloss * blinn);
+    auto colour = surface.albedo * (0.28f + 0.8f * diffuse + 0.12f * fill) + surface.sheen * (surface.gloss * blinn);
 
     if (surface.spunSheen > 0.0f)
     {
@@ -189,7 +188,8 @@ ShadedSample shadeKnob (const KnobColours& colours, double pointerAngle, double 
     const auto edge = smoothStep (capRadius - capBevel, capRadius, p.radius);
     const auto slope = -0.06f * p.radius / capRadius - 1.6f * edge * edge;
     const auto normal = normalFromSlopes (slope * p.radialX, slope * p.radialY);
-    const MetalSurface cap { colours.capAlbedo * turning, colours.capSheen, 0.25f + 0.5f * edge, colours.capSheenStrength };
+    const MetalSurface cap { colours.capAlbedo * turning, colours.capSheen, 0.25f + 0.5f * edge,
+                             colours.capSheenStrength };
     return { lightMetal (cap, normal, tangentX, tangentY), 1.0f };
 }
 

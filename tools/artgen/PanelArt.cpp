@@ -15,7 +15,7 @@ namespace
 constexpr float designWidth = 1524.0f;
 constexpr float plateX = 48.0f, plateWidth = 1428.0f, plateHeight = 276.0f;
 constexpr float upperPlateY = 98.0f, lowerPlateY = 374.0f;
-constexpr float plateInset = 1.0f;   // leaves a 2 px seam of chassis between the two plates
+constexpr float plateInset = 1.0f; // leaves a 2 px seam of chassis between the two plates
 constexpr float plateCorner = 7.0f;
 constexpr float plateBevel = 2.0f;
 
@@ -84,7 +84,8 @@ struct PanelGeometry
 
 RoundedBox insetPlate (float y)
 {
-    return { plateX + plateInset, y + plateInset, plateWidth - 2 * plateInset, plateHeight - 2 * plateInset, plateCorner };
+    return { plateX + plateInset, y + plateInset, plateWidth - 2 * plateInset, plateHeight - 2 * plateInset,
+             plateCorner };
 }
 
 void addScrews (PanelGeometry& geometry, float plateY, std::uint32_t seed)
@@ -92,11 +93,13 @@ void addScrews (PanelGeometry& geometry, float plateY, std::uint32_t seed)
     const std::array<juce::Point<float>, 4> places { { { plateX + 15.0f, plateY + 16.0f },
                                                        { plateX + plateWidth - 15.0f, plateY + 16.0f },
                                                        { plateX + 15.0f, plateY + plateHeight - 16.0f },
-                                                       { plateX + plateWidth - 15.0f, plateY + plateHeight - 16.0f } } };
+                                                       { plateX + plateWidth - 15.0f,
+                                                         plateY + plateHeight - 16.0f } } };
     int index = 0;
 
     for (auto place : places)
-        geometry.screws.push_back ({ place.x, place.y, latticeUnit (index++, 0, seed) * juce::MathConstants<float>::pi });
+        geometry.screws.push_back (
+            { place.x, place.y, latticeUnit (index++, 0, seed) * juce::MathConstants<float>::pi });
 }
 
 void addSectionWells (PanelGeometry& geometry, float plateY)
@@ -104,8 +107,8 @@ void addSectionWells (PanelGeometry& geometry, float plateY)
     for (size_t i = 0; i + 1 < sectionEdges.size(); ++i)
     {
         const auto x = sectionEdges[i], w = sectionEdges[i + 1] - sectionEdges[i];
-        geometry.wells.push_back ({ x + wellInset, plateY + sectionTopInPlate + wellInset,
-                                    w - 2 * wellInset, sectionHeight - 2 * wellInset, wellCorner });
+        geometry.wells.push_back ({ x + wellInset, plateY + sectionTopInPlate + wellInset, w - 2 * wellInset,
+                                    sectionHeight - 2 * wellInset, wellCorner });
     }
 }
 
@@ -120,7 +123,8 @@ PanelGeometry makeGeometry (PanelLayout layout)
         geometry.plates.push_back (insetPlate (lowerPlateY));
         addScrews (geometry, lowerPlateY, 0x5c2u);
         geometry.pockets.push_back ({ displayX - pocketMargin, upperPlateY + displayTopInPlate - pocketMargin,
-                                      displayWidth + 2 * pocketMargin, displayHeight + 2 * pocketMargin, pocketCorner });
+                                      displayWidth + 2 * pocketMargin, displayHeight + 2 * pocketMargin,
+                                      pocketCorner });
         addSectionWells (geometry, lowerPlateY);
     }
     else
@@ -137,7 +141,8 @@ constexpr float towardLightX = -0.587f, towardLightY = -0.809f;
 LinearColour chassisColour (float x, float y, float plateDistance)
 {
     const auto mottle = fractalNoise (x / 60.0, y / 60.0, 4, 0xc4u);
-    const auto grain = latticeSigned (static_cast<int> (std::floor (x * 2)), static_cast<int> (std::floor (y * 2)), 0xc5u);
+    const auto grain = latticeSigned (static_cast<int> (std::floor (x * 2)), static_cast<int> (std::floor (y * 2)),
+                                      0xc5u);
     auto colour = linearFromArgb (0xff1a1918) * (0.9f + 0.2f * mottle + 0.05f * grain);
     const auto occlusion = std::exp (-std::max (plateDistance, 0.0f) / 3.0f);
     return colour * (1.0f - 0.5f * occlusion);

@@ -14,9 +14,7 @@ juce::Path glyphCentreLine (juce::juce_wchar c)
 
     switch (c)
     {
-        case '0':
-            p.addEllipse (0.02f, 0.0f, 0.54f, 1.0f);
-            break;
+        case '0': p.addEllipse (0.02f, 0.0f, 0.54f, 1.0f); break;
         case '1':
             p.startNewSubPath (0.12f, 0.2f);
             p.lineTo (0.36f, 0.0f);
@@ -77,8 +75,7 @@ juce::Path glyphCentreLine (juce::juce_wchar c)
             p.startNewSubPath (0.04f, 0.5f);
             p.lineTo (0.54f, 0.5f);
             break;
-        default:
-            break;
+        default: break;
     }
 
     return p;
@@ -102,9 +99,8 @@ juce::Path makeScaleText (const juce::String& text, float height, float strokeWi
     }
 
     const auto lineWidth = std::max (advance - glyphGap, 0.0f);
-    centreLines.applyTransform (juce::AffineTransform::translation (-lineWidth * 0.5f, -0.5f)
-                                    .scaled (height)
-                                    .translated (centre));
+    centreLines.applyTransform (
+        juce::AffineTransform::translation (-lineWidth * 0.5f, -0.5f).scaled (height).translated (centre));
 
     juce::Path outline;
     juce::PathStrokeType (strokeWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)

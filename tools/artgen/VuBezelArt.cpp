@@ -90,8 +90,10 @@ ShadedSample shadeBezel (double imageX, double imageY)
         gloss = 0.5f;
     }
 
-    const std::array<juce::Point<float>, 4> screws { { { 29.0f, 23.0f }, { vuBezelWidth - 29.0f, 23.0f },
-                                                       { 29.0f, height - 23.0f }, { vuBezelWidth - 29.0f, height - 23.0f } } };
+    const std::array<juce::Point<float>, 4> screws { { { 29.0f, 23.0f },
+                                                       { vuBezelWidth - 29.0f, 23.0f },
+                                                       { 29.0f, height - 23.0f },
+                                                       { vuBezelWidth - 29.0f, height - 23.0f } } };
 
     for (auto screw : screws)
     {

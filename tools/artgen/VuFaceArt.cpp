@@ -20,7 +20,7 @@ constexpr float redBandWidth = 15.0f;
 constexpr float majorTick = 22.0f, minorTick = 12.0f;
 constexpr float numeralHeight = 24.0f;
 constexpr float numeralStroke = 3.4f;
-constexpr float numeralClearance = 3.0f;                   // least gap between a numeral and any line
+constexpr float numeralClearance = 3.0f;                      // least gap between a numeral and any line
 constexpr float printOuterRadius = vuScaleRadius + majorTick; // every line ends within this radius
 constexpr std::array<float, 8> minorMarksDb { -15.0f, -9.0f, -8.0f, -6.0f, -0.5f, 0.5f, 1.5f, 2.5f };
 
@@ -163,7 +163,8 @@ void switchLampOff (juce::Image& image)
         for (int x = 0; x < image.getWidth(); ++x)
         {
             auto* pixel = reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y));
-            const LinearColour colour { srgbToLinear (pixel->getRed() / 255.0f), srgbToLinear (pixel->getGreen() / 255.0f),
+            const LinearColour colour { srgbToLinear (pixel->getRed() / 255.0f),
+                                        srgbToLinear (pixel->getGreen() / 255.0f),
                                         srgbToLinear (pixel->getBlue() / 255.0f) };
             const auto grey = luminance (colour);
             const auto dimmed = mixColours (colour, { grey, grey, grey }, 0.25f) * 0.3f;
@@ -191,7 +192,8 @@ VuScalePrint makeVuScalePrint (VuFaceLayout layout)
     const auto inkFor = [] (float db) { return db > 0.0f ? redInk : ink; };
     VuScalePrint print;
 
-    print.lines.push_back ({ arcOutline (pivot, vuScaleRadius + redBandWidth * 0.5f, zero, right, redBandWidth), redInk });
+    print.lines.push_back (
+        { arcOutline (pivot, vuScaleRadius + redBandWidth * 0.5f, zero, right, redBandWidth), redInk });
     print.lines.push_back ({ arcOutline (pivot, vuScaleRadius + arcThickness * 0.5f, left, zero, arcThickness), ink });
 
     for (auto db : minorMarksDb)
@@ -201,13 +203,16 @@ VuScalePrint makeVuScalePrint (VuFaceLayout layout)
     {
         const auto angle = vuAngleForDb (db);
         print.lines.push_back ({ tickOutline (pivot, angle, majorTick, db == 0.0f ? 4.2f : 3.2f), inkFor (db) });
-        print.numerals.push_back ({ placeNumeral (pivot, angle, juce::String (std::abs (juce::roundToInt (db)))), inkFor (db) });
+        print.numerals.push_back (
+            { placeNumeral (pivot, angle, juce::String (std::abs (juce::roundToInt (db)))), inkFor (db) });
     }
 
     // Signs just beyond both ends of the scale.
     const auto signAngle = juce::degreesToRadians (58.0f);
-    print.signs.push_back ({ makeScaleText ("-", 24.0f, 4.0f, pointAt (pivot, -signAngle, vuScaleRadius + 4.0f)), ink });
-    print.signs.push_back ({ makeScaleText ("+", 24.0f, 4.0f, pointAt (pivot, signAngle, vuScaleRadius + 4.0f)), redInk });
+    print.signs.push_back (
+        { makeScaleText ("-", 24.0f, 4.0f, pointAt (pivot, -signAngle, vuScaleRadius + 4.0f)), ink });
+    print.signs.push_back (
+        { makeScaleText ("+", 24.0f, 4.0f, pointAt (pivot, signAngle, vuScaleRadius + 4.0f)), redInk });
     return print;
 }
 

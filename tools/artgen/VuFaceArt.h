@@ -21,7 +21,8 @@ constexpr int vuFaceWidth = 626;
 constexpr float vuScaleRadius = 297.0f; // inner edge of the printed arc; the needle's tip reaches it
 
 // The printed marks in dB, left to right.
-constexpr std::array<float, 12> vuMarksDb { -20.0f, -10.0f, -7.0f, -5.0f, -4.0f, -3.0f, -2.0f, -1.0f, 0.0f, 1.0f, 2.0f, 3.0f };
+constexpr std::array<float, 12> vuMarksDb { -20.0f, -10.0f, -7.0f, -5.0f, -4.0f, -3.0f,
+                                            -2.0f,  -1.0f,  0.0f,  1.0f,  2.0f,  3.0f };
 
 juce::Point<int> vuFaceSize (VuFaceLayout layout) noexcept;
 juce::Point<float> vuPivot (VuFaceLayout layout) noexcept;

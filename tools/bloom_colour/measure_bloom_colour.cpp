@@ -38,8 +38,10 @@ std::vector<float> render (const Setting& s, double rate, const std::vector<floa
 
 double gainAt (const Setting& s, double rate, double frequency, double levelDb)
 {
-    const auto y = render (s, rate, testsignals::sine (frequency, rate, static_cast<int> (rate), testsignals::fromDb (levelDb)));
-    return testsignals::toDb (testsignals::amplitudeAt (y, frequency, rate, static_cast<int> (rate / 2)) / testsignals::fromDb (levelDb));
+    const auto y = render (s, rate,
+                           testsignals::sine (frequency, rate, static_cast<int> (rate), testsignals::fromDb (levelDb)));
+    return testsignals::toDb (testsignals::amplitudeAt (y, frequency, rate, static_cast<int> (rate / 2))
+                              / testsignals::fromDb (levelDb));
 }
 
 double worstAliasDb (const Setting& s)
@@ -71,12 +73,13 @@ int main()
                 for (double level : { -18.0, -12.0, -6.0 })
                 {
                     const Setting s { engine, mode, amount };
-                    const auto y = render (s, rate, testsignals::sine (1000.0, rate, 48000, testsignals::fromDb (level)));
+                    const auto y = render (s, rate,
+                                           testsignals::sine (1000.0, rate, 48000, testsignals::fromDb (level)));
                     const double a1 = testsignals::amplitudeAt (y, 1000.0, rate, 24000);
                     const double off = gainAt ({ engine, 0, amount }, rate, 1000.0, level);
                     const double g1k = testsignals::toDb (a1 / testsignals::fromDb (level));
-                    std::printf ("%-5s %-4s %4.0f%% %5.0f | %6.1f %6.1f %6.1f | %9.2f | %5.2f %5.2f\n", engines[engine], modes[mode],
-                                 amount * 100.0, level, testsignals::thdDb (y, 1000.0, rate, 24000),
+                    std::printf ("%-5s %-4s %4.0f%% %5.0f | %6.1f %6.1f %6.1f | %9.2f | %5.2f %5.2f\n", engines[engine],
+                                 modes[mode], amount * 100.0, level, testsignals::thdDb (y, 1000.0, rate, 24000),
                                  testsignals::toDb (testsignals::amplitudeAt (y, 2000.0, rate, 24000) / a1),
                                  testsignals::toDb (testsignals::amplitudeAt (y, 3000.0, rate, 24000) / a1), g1k - off,
                                  gainAt (s, rate, 100.0, level) - g1k, gainAt (s, rate, 10000.0, level) - g1k);

@@ -61,9 +61,15 @@ struct Table48
     std::vector<bool> handTuned = std::vector<bool> (numRows, false);
 };
 
-double gainOfRow (int row) { return (row - 120) * 0.1; }
+double gainOfRow (int row)
+{
+    return (row - 120) * 0.1;
+}
 
-double maxFrequencyAt (double rate) { return rate <= 48000.0 ? std::min (0.49 * rate, 20900.0) : 0.49 * rate; }
+double maxFrequencyAt (double rate)
+{
+    return rate <= 48000.0 ? std::min (0.49 * rate, 20900.0) : 0.49 * rate;
+}
 
 std::vector<double> logGrid (double from, double to, int count)
 {
@@ -97,7 +103,10 @@ double scaledCurveTolerance (Band band, double gainDb)
     return band == Band::mf ? 1.3 : 0.5;
 }
 
-bool sectionIsFixed (Band band, int halfOrPoint, int section) { return band == Band::hf && halfOrPoint == 1 && section == 2; }
+bool sectionIsFixed (Band band, int halfOrPoint, int section)
+{
+    return band == Band::hf && halfOrPoint == 1 && section == 2;
+}
 
 //==============================================================================
 // Step 1: the 48 kHz tables.
@@ -162,8 +171,12 @@ Row3 fitHalfGainRow (Band band, int halfOrPoint, int row, const Row3& fullGainRo
             const double gainLimit = band == Band::mf ? 20.0 : (i == 0 ? 13.6 : 3.4);
             const double logF = std::log (start[size_t (i)].freqHz), logQ = std::log (start[size_t (i)].q);
             x0.insert (x0.end(), { logF, logQ, start[size_t (i)].gainDb });
-            problem.lower.insert (problem.lower.end(), { std::max (std::log (20.0), logF - std::log (1.5)), std::max (std::log (0.1), logQ - std::log (2.0)), -gainLimit });
-            problem.upper.insert (problem.upper.end(), { std::min (std::log (20900.0), logF + std::log (1.5)), std::min (std::log (10.0), logQ + std::log (2.0)), gainLimit });
+            problem.lower.insert (problem.lower.end(),
+                                  { std::max (std::log (20.0), logF - std::log (1.5)),
+                                    std::max (std::log (0.1), logQ - std::log (2.0)), -gainLimit });
+            problem.upper.insert (problem.upper.end(),
+                                  { std::min (std::log (20900.0), logF + std::log (1.5)),
+                                    std::min (std::log (10.0), logQ + std::log (2.0)), gainLimit });
         }
 
         auto unpack = [&] (const std::vector<double>& v)
@@ -253,7 +266,8 @@ std::array<Row3, 5> anchorRows (Band band, int halfOrPoint)
         return r;
     };
     anchors[3] = fitHalfGainRow (band, halfOrPoint, 180, anchors[4], { scaledGains (anchors[4], 0.5) });
-    anchors[1] = fitHalfGainRow (band, halfOrPoint, 60, anchors[0], { scaledGains (anchors[0], 0.5), scaledGains (anchors[3], -1.0) });
+    anchors[1] = fitHalfGainRow (band, halfOrPoint, 60, anchors[0],
+                                 { scaledGains (anchors[0], 0.5), scaledGains (anchors[3], -1.0) });
 
     if (const auto* flat = findHandTuned (band, halfOrPoint, 120))
     {
@@ -268,9 +282,14 @@ std::array<Row3, 5> anchorRows (Band band, int halfOrPoint)
             const auto& cut12 = anchors[0][i];
             const auto& boost6 = anchors[3][i];
             const auto& boost12 = anchors[4][i];
-            const double logF = 0.5 * ((2.0 * std::log (cut6.freqHz) - std::log (cut12.freqHz)) + (2.0 * std::log (boost6.freqHz) - std::log (boost12.freqHz)));
-            const double logQ = 0.5 * ((2.0 * std::log (cut6.q) - std::log (cut12.q)) + (2.0 * std::log (boost6.q) - std::log (boost12.q)));
-            anchors[2][i] = { std::clamp (std::exp (logF), 20.0, 20900.0), std::clamp (std::exp (logQ), 0.1, 10.0), 0.0 };
+            const double logF = 0.5
+                                * ((2.0 * std::log (cut6.freqHz) - std::log (cut12.freqHz))
+                                   + (2.0 * std::log (boost6.freqHz) - std::log (boost12.freqHz)));
+            const double logQ = 0.5
+                                * ((2.0 * std::log (cut6.q) - std::log (cut12.q))
+                                   + (2.0 * std::log (boost6.q) - std::log (boost12.q)));
+            anchors[2][i] = { std::clamp (std::exp (logF), 20.0, 20900.0), std::clamp (std::exp (logQ), 0.1, 10.0),
+                              0.0 };
         }
     }
     if (band == Band::hf && halfOrPoint == 1)
@@ -313,7 +332,8 @@ void meetCornerTarget (Row3& row, Band band, int halfOrPoint, int rowIndex)
 
 // Fills every row of a table from its five anchor rows.
 // Fits a three-section row to a dense target curve, meeting the corner or centre gain exactly.
-Row3 fitRowToCurve (Band band, int halfOrPoint, int row, const Row3& start, const Grid& grid, const std::vector<double>& target)
+Row3 fitRowToCurve (Band band, int halfOrPoint, int row, const Row3& start, const Grid& grid,
+                    const std::vector<double>& target)
 {
     const auto* types = sectionTypes (band);
     const Grid cornerGrid ({ cornerFrequency (band, halfOrPoint) }, rate48k);
@@ -330,7 +350,8 @@ Row3 fitRowToCurve (Band band, int halfOrPoint, int row, const Row3& start, cons
     {
         const double gainLimit = band == Band::mf ? 30.0 : (i == 0 ? 13.6 : 3.4);
         const auto& sec = start[size_t (i)];
-        x0.insert (x0.end(), { std::log (sec.freqHz), std::log (sec.q), std::clamp (sec.gainDb, -gainLimit, gainLimit) });
+        x0.insert (x0.end(),
+                   { std::log (sec.freqHz), std::log (sec.q), std::clamp (sec.gainDb, -gainLimit, gainLimit) });
         problem.lower.insert (problem.lower.end(), { std::log (20.0), std::log (0.05), -gainLimit });
         problem.upper.insert (problem.upper.end(), { std::log (20900.0), std::log (40.0), gainLimit });
     }
@@ -456,7 +477,8 @@ std::vector<Row5> fitPerRate (const Table48& source, double rate, FitReport& rep
     const auto checkFreqs = logGrid (20.0, 20000.0, 400);
 
     const Grid dense48 (denseFreqs, rate48k), curve48 (curveFreqs, rate48k), check48 (checkFreqs, rate48k);
-    const Grid dense (denseFreqs, rate), curve (curveFreqs, rate), check (checkFreqs, rate), cornerGrid ({ corner }, rate);
+    const Grid dense (denseFreqs, rate), curve (curveFreqs, rate), check (checkFreqs, rate),
+        cornerGrid ({ corner }, rate);
 
     std::vector<Row5> out (numRows);
     Row5 flat;
@@ -481,7 +503,8 @@ std::vector<Row5> fitPerRate (const Table48& source, double rate, FitReport& rep
             std::vector<double> nudge;
             for (size_t j = 0; j < targetCurve.size(); ++j)
             {
-                const double aim = std::clamp (targetCurve[j], measured->valuesDb[j] - 0.04, measured->valuesDb[j] + 0.04);
+                const double aim = std::clamp (targetCurve[j], measured->valuesDb[j] - 0.04,
+                                               measured->valuesDb[j] + 0.04);
                 nudge.push_back (aim - targetCurve[j]);
                 targetCurve[j] = aim;
             }
@@ -537,7 +560,8 @@ std::vector<Row5> fitPerRate (const Table48& source, double rate, FitReport& rep
         };
         Row5 warped = fresh;
         for (size_t i = 0; i < 3; ++i)
-            warped[i].q = std::clamp (row48[i].q * warpSlope (row48[i].freqHz, rate48k) / warpSlope (warped[i].freqHz, rate), 0.05, 40.0);
+            warped[i].q = std::clamp (
+                row48[i].q * warpSlope (row48[i].freqHz, rate48k) / warpSlope (warped[i].freqHz, rate), 0.05, 40.0);
 
         double bestCost = 0.0;
         std::vector<double> best;
@@ -590,7 +614,9 @@ std::vector<Row5> fitPerRate (const Table48& source, double rate, FitReport& rep
         cascadeDb (source.rows[size_t (r)].data(), types, 3, rate48k, check48, b);
         for (size_t j = 0; j < a.size(); ++j)
             report.worstRule4 = std::max (report.worstRule4, std::abs (a[j] - b[j]));
-        report.worstCorner = std::max (report.worstCorner, std::abs (cascadeDbAt (out[size_t (r)].data(), types, 5, rate, corner) - cornerTargetDb (band, r)));
+        report.worstCorner = std::max (
+            report.worstCorner,
+            std::abs (cascadeDbAt (out[size_t (r)].data(), types, 5, rate, corner) - cornerTargetDb (band, r)));
         if (const auto* measured = findCurve (band, hp, r))
         {
             cascadeDb (out[size_t (r)].data(), types, 5, rate, curve, c);
@@ -604,7 +630,8 @@ std::vector<Row5> fitPerRate (const Table48& source, double rate, FitReport& rep
 void appendRows (std::vector<float>& blob, const Section* sections, int count)
 {
     for (int i = 0; i < count; ++i)
-        blob.insert (blob.end(), { static_cast<float> (sections[i].freqHz), static_cast<float> (sections[i].q), static_cast<float> (sections[i].gainDb) });
+        blob.insert (blob.end(), { static_cast<float> (sections[i].freqHz), static_cast<float> (sections[i].q),
+                                   static_cast<float> (sections[i].gainDb) });
 }
 } // namespace
 
@@ -628,7 +655,8 @@ int main (int argc, char** argv)
         for (auto& table : *group)
             fillFromAnchors (table, anchorRows (table.band, table.halfOrPoint), true);
 
-    const std::array<std::array<Row3, 5>, 3> midAnchors { anchorRows (Band::mf, 0), anchorRows (Band::mf, 30), anchorRows (Band::mf, 60) };
+    const std::array<std::array<Row3, 5>, 3> midAnchors { anchorRows (Band::mf, 0), anchorRows (Band::mf, 30),
+                                                          anchorRows (Band::mf, 60) };
     for (int k = 0; k < numPoints; ++k)
     {
         std::array<Row3, 5> anchors {};
@@ -658,8 +686,9 @@ int main (int argc, char** argv)
     std::mutex printLock;
     std::vector<std::thread> workers;
     for (int t = 0; t < numThreads; ++t)
-        workers.emplace_back ([&]
-        {
+        workers.emplace_back (
+            [&]
+            {
             for (size_t job = nextJob++; job < numJobs; job = nextJob++)
             {
                 const size_t slot = job / sources.size();
@@ -685,7 +714,8 @@ int main (int argc, char** argv)
         worst.worstCorner = std::max (worst.worstCorner, r.worstCorner);
         worst.worstCurve = std::max (worst.worstCurve, r.worstCurve);
     }
-    std::printf ("per-rate worst: against 48 kHz %.4f dB, corner %.4f dB, curve %.4f dB\n", worst.worstRule4, worst.worstCorner, worst.worstCurve);
+    std::printf ("per-rate worst: against 48 kHz %.4f dB, corner %.4f dB, curve %.4f dB\n", worst.worstRule4,
+                 worst.worstCorner, worst.worstCurve);
 
     // Output, in table order.
     std::vector<float> blob;
@@ -717,12 +747,14 @@ int main (int argc, char** argv)
     }
 
     std::ofstream file (argv[1], std::ios::binary);
-    file.write (reinterpret_cast<const char*> (blob.data()), static_cast<std::streamsize> (blob.size() * sizeof (float)));
+    file.write (reinterpret_cast<const char*> (blob.data()),
+                static_cast<std::streamsize> (blob.size() * sizeof (float)));
     if (! file)
     {
         std::fprintf (stderr, "could not write %s\n", argv[1]);
         return 1;
     }
-    std::printf ("wrote %zu floats to %s, FNV-1a 64 %016llx\n", blob.size(), argv[1], static_cast<unsigned long long> (hash));
+    std::printf ("wrote %zu floats to %s, FNV-1a 64 %016llx\n", blob.size(), argv[1],
+                 static_cast<unsigned long long> (hash));
     return 0;
 }

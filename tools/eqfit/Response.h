@@ -11,7 +11,12 @@
 
 namespace eqfit
 {
-enum class SectionType { lowShelf, peak, highShelf };
+enum class SectionType
+{
+    lowShelf,
+    peak,
+    highShelf
+};
 
 struct Coefficients
 {
@@ -72,7 +77,8 @@ inline double powerGain (const Coefficients& k, double phi)
 {
     const double sumB = k.b0 + k.b1 + k.b2;
     const double sumA = 1.0 + k.a1 + k.a2;
-    const double num = sumB * sumB - 4.0 * (k.b0 * k.b1 + 4.0 * k.b0 * k.b2 + k.b1 * k.b2) * phi + 16.0 * k.b0 * k.b2 * phi * phi;
+    const double num = sumB * sumB - 4.0 * (k.b0 * k.b1 + 4.0 * k.b0 * k.b2 + k.b1 * k.b2) * phi
+                       + 16.0 * k.b0 * k.b2 * phi * phi;
     const double den = sumA * sumA - 4.0 * (k.a1 + 4.0 * k.a2 + k.a1 * k.a2) * phi + 16.0 * k.a2 * phi * phi;
     return num / den;
 }
@@ -92,7 +98,8 @@ inline void cascadeDb (const Section* sections, const SectionType* types, int co
         outDb[j] = 10.0 * std::log10 (power[j]);
 }
 
-inline double cascadeDbAt (const Section* sections, const SectionType* types, int count, double sampleRate, double freqHz)
+inline double cascadeDbAt (const Section* sections, const SectionType* types, int count, double sampleRate,
+                           double freqHz)
 {
     std::vector<double> out;
     cascadeDb (sections, types, count, sampleRate, Grid ({ freqHz }, sampleRate), out);
@@ -101,13 +108,19 @@ inline double cascadeDbAt (const Section* sections, const SectionType* types, in
 
 inline const SectionType* sectionTypes (Band band)
 {
-    static const SectionType lf[5] { SectionType::lowShelf, SectionType::peak, SectionType::peak, SectionType::peak, SectionType::peak };
-    static const SectionType mf[5] { SectionType::peak, SectionType::peak, SectionType::peak, SectionType::peak, SectionType::peak };
-    static const SectionType hf[5] { SectionType::highShelf, SectionType::peak, SectionType::peak, SectionType::peak, SectionType::peak };
+    static const SectionType lf[5] { SectionType::lowShelf, SectionType::peak, SectionType::peak, SectionType::peak,
+                                     SectionType::peak };
+    static const SectionType mf[5] { SectionType::peak, SectionType::peak, SectionType::peak, SectionType::peak,
+                                     SectionType::peak };
+    static const SectionType hf[5] { SectionType::highShelf, SectionType::peak, SectionType::peak, SectionType::peak,
+                                     SectionType::peak };
     return band == Band::lf ? lf : (band == Band::mf ? mf : hf);
 }
 
-inline double midPointFrequency (int point) { return 220.0 * std::pow (31.818182, point / 60.0); }
+inline double midPointFrequency (int point)
+{
+    return 220.0 * std::pow (31.818182, point / 60.0);
+}
 
 inline double cornerFrequency (Band band, int halfOrPoint)
 {

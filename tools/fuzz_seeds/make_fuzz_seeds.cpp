@@ -42,19 +42,21 @@ std::vector<Seed> makeSeeds()
 {
     std::vector<Seed> seeds {
         { "default", [] (MirovelChannelProcessor&) {} },
-        { "all_away_from_default", [] (MirovelChannelProcessor& processor) {
-              moveEveryParameterAwayFromDefault (processor);
-              processor.compactView = true;
-              processor.uiScalePct = 175;
-              processor.apvts.state.setProperty (presetNameKey, "Vocal Silk", nullptr);
-          } },
-        { "escaped_preset_name", [] (MirovelChannelProcessor& processor) {
-              processor.uiScalePct = 200;
-              processor.apvts.state.setProperty (
-                  presetNameKey, juce::String (juce::CharPointer_UTF8 ("Drums & \"Room\" <Wide> 'L/R' \xc3\xbc\xe2\x80\x93")),
-                  nullptr);
-          } },
-    };
+        { "all_away_from_default", [] (MirovelChannelProcessor& processor)
+          {
+        moveEveryParameterAwayFromDefault (processor);
+        processor.compactView = true;
+        processor.uiScalePct = 175;
+        processor.apvts.state.setProperty (presetNameKey, "Vocal Silk", nullptr);
+         } },
+        { "escaped_preset_name", [] (MirovelChannelProcessor& processor)
+          {
+        processor.uiScalePct = 200;
+        processor.apvts.state.setProperty (
+            presetNameKey, juce::String (juce::CharPointer_UTF8 ("Drums & \"Room\" <Wide> 'L/R' \xc3\xbc\xe2\x80\x93")),
+            nullptr);
+         } },
+        };
 
     juce::StringArray categoriesSeen;
 
@@ -64,8 +66,10 @@ std::vector<Seed> makeSeeds()
             continue;
 
         categoriesSeen.add (preset.category);
-        const auto name = "factory_" + juce::File::createLegalFileName (preset.category.toLowerCase().replaceCharacter (' ', '_'));
-        seeds.push_back ({ name, [preset] (MirovelChannelProcessor& processor) { applyFactoryPreset (processor, preset); } });
+        const auto name = "factory_"
+                          + juce::File::createLegalFileName (preset.category.toLowerCase().replaceCharacter (' ', '_'));
+        seeds.push_back (
+            { name, [preset] (MirovelChannelProcessor& processor) { applyFactoryPreset (processor, preset); } });
     }
 
     return seeds;
@@ -94,7 +98,8 @@ bool writeSeeds (const juce::File& corpus, const Seed& seed)
     const auto xml = processor.apvts.copyState().createXml();
     const auto presetText = xml->toString();
 
-    return writeSeed (corpus.getChildFile ("session_state").getChildFile (seed.name + ".state"), state.getData(), state.getSize())
+    return writeSeed (corpus.getChildFile ("session_state").getChildFile (seed.name + ".state"), state.getData(),
+                      state.getSize())
            && writeSeed (corpus.getChildFile ("preset_text").getChildFile (seed.name + ".mirvpreset"),
                          presetText.toRawUTF8(), presetText.getNumBytesAsUTF8());
 }

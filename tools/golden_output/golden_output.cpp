@@ -124,7 +124,8 @@ std::vector<float> makeProgrammeChannel (double rate, int channel)
     const double f3 = channel == 0 ? 9100.0 : 7400.0;
     const double phase = channel == 0 ? 0.0 : 1.1;
 
-    auto sines = [&] (int n, double a1, double a2, double a3) {
+    auto sines = [&] (int n, double a1, double a2, double a3)
+    {
         const double t = n / rate;
         return a1 * std::sin (twoPi * f1 * t + phase) + a2 * std::sin (twoPi * f2 * t + 2.0 * phase)
                + a3 * std::sin (twoPi * f3 * t + 3.0 * phase);
@@ -155,7 +156,9 @@ std::vector<float> makeProgrammeChannel (double rate, int channel)
         }
         else if (n < loudStart)
         {
-            static constexpr std::array<float, 6> tiny { 1.0e-39f, -1.0e-39f, 1.2e-38f, -3.0e-42f, 1.0e-30f, -1.0e-25f };
+            static constexpr std::array<float, 6> tiny {
+                1.0e-39f, -1.0e-39f, 1.2e-38f, -3.0e-42f, 1.0e-30f, -1.0e-25f
+            };
             x[i] = tiny[static_cast<size_t> (n - tinyStart) % tiny.size()];
         }
         else
@@ -199,9 +202,9 @@ enum class HostBypass
 struct Case
 {
     std::string name;
-    Settings settings;          // on top of the base settings, before prepare
-    Settings firstMove {};      // on top of the common first move
-    Settings secondMove {};     // on top of the common second move
+    Settings settings;      // on top of the base settings, before prepare
+    Settings firstMove {};  // on top of the common first move
+    Settings secondMove {}; // on top of the common second move
     int channels = 2;
     double rate = 44100.0;
     HostBypass hostBypass = HostBypass::never;
@@ -217,22 +220,25 @@ constexpr double secondMoveSeconds = 0.95;
 // A working strip: both filters, all three bands, Bloom and the compressor off unless a case
 // turns them on.
 const Settings baseSettings {
-    { id::hpfFreq, 40.0f },      { id::lpfFreq, 18000.0f },   { id::eqOn, 1.0f },         { id::lfGain, 3.0f },
-    { id::lfFreqHi, 0.0f },      { id::mfFreq, 2200.0f },     { id::mfGain, -2.5f },      { id::hfGain, 4.0f },
-    { id::hfFreqHi, 1.0f },      { id::compOn, 0.0f },        { id::compThresh, -20.0f }, { id::compRelease, 150.0f },
-    { id::compMakeup, 2.0f },    { id::bloomMode, 0.0f },     { id::bloomAmount, 40.0f }, { id::osRealtime, 1.0f },
-    { id::osPhase, 0.0f },       { id::stWidth, 100.0f },     { id::monoMakerHz, 20.0f }, { id::analogChannel, 1.0f },
+    { id::hpfFreq, 40.0f },   { id::lpfFreq, 18000.0f }, { id::eqOn, 1.0f },         { id::lfGain, 3.0f },
+    { id::lfFreqHi, 0.0f },   { id::mfFreq, 2200.0f },   { id::mfGain, -2.5f },      { id::hfGain, 4.0f },
+    { id::hfFreqHi, 1.0f },   { id::compOn, 0.0f },      { id::compThresh, -20.0f }, { id::compRelease, 150.0f },
+    { id::compMakeup, 2.0f }, { id::bloomMode, 0.0f },   { id::bloomAmount, 40.0f }, { id::osRealtime, 1.0f },
+    { id::osPhase, 0.0f },    { id::stWidth, 100.0f },   { id::monoMakerHz, 20.0f }, { id::analogChannel, 1.0f },
 };
 
 // Moves in every case: trims and Bloom amount glide, filters and bands move, width changes.
 const Settings commonFirstMove {
-    { id::inputGain, 4.0f },   { id::outputGain, -1.5f },  { id::lfGain, -2.0f },      { id::mfGain, 3.0f },
-    { id::hfGain, -3.0f },     { id::compThresh, -26.0f }, { id::bloomAmount, 75.0f }, { id::stWidth, 130.0f },
-    { id::hpfFreq, 90.0f },    { id::monoMakerHz, 110.0f },
+    { id::inputGain, 4.0f }, { id::outputGain, -1.5f },   { id::lfGain, -2.0f },      { id::mfGain, 3.0f },
+    { id::hfGain, -3.0f },   { id::compThresh, -26.0f },  { id::bloomAmount, 75.0f }, { id::stWidth, 130.0f },
+    { id::hpfFreq, 90.0f },  { id::monoMakerHz, 110.0f },
 };
 
 const Settings commonSecondMove {
-    { id::inputGain, -2.0f }, { id::outputGain, 0.0f }, { id::bloomAmount, 20.0f }, { id::stWidth, 80.0f },
+    { id::inputGain, -2.0f },
+    { id::outputGain, 0.0f },
+    { id::bloomAmount, 20.0f },
+    { id::stWidth, 80.0f },
 };
 
 struct Layout
@@ -292,12 +298,13 @@ void addBloomRoutes (std::vector<Case>& cases)
             for (int factor = 0; factor < 4; ++factor)
                 for (int phase = 0; phase < 2; ++phase)
                     addPerLayoutAndRate (
-                        cases, { join ({ "bloom", engines[static_cast<size_t> (engine)], modes[static_cast<size_t> (mode)],
-                                         factors[static_cast<size_t> (factor)], phases[static_cast<size_t> (phase)] }),
-                                 { { id::bloomEngine, static_cast<float> (engine) },
-                                   { id::bloomMode, static_cast<float> (mode) },
-                                   { id::osRealtime, static_cast<float> (factor) },
-                                   { id::osPhase, static_cast<float> (phase) } } });
+                        cases,
+                        { join ({ "bloom", engines[static_cast<size_t> (engine)], modes[static_cast<size_t> (mode)],
+                                  factors[static_cast<size_t> (factor)], phases[static_cast<size_t> (phase)] }),
+                          { { id::bloomEngine, static_cast<float> (engine) },
+                            { id::bloomMode, static_cast<float> (mode) },
+                            { id::osRealtime, static_cast<float> (factor) },
+                            { id::osPhase, static_cast<float> (phase) } } });
 }
 
 // Every compressor mode: detector x topology x link x release, with Bloom Air (Iron, 2x).
@@ -320,36 +327,39 @@ void addCompressorModes (std::vector<Case>& cases)
     // The side-chain filter, the compressor ahead of the EQ, and a short manual release.
     addPerLayoutAndRate (cases, { "comp/sidechain-hpf", concat (compressorOn, { { id::compScHpf, 120.0f } }) });
     addPerLayoutAndRate (cases, { "comp/pre-eq", concat (compressorOn, { { id::compPreEq, 1.0f } }) });
-    addPerLayoutAndRate (cases, { "comp/release50-makeup", concat (compressorOn, { { id::compRelease, 50.0f },
-                                                                                  { id::compMakeup, 9.0f } }) });
+    addPerLayoutAndRate (cases, { "comp/release50-makeup",
+                                  concat (compressorOn, { { id::compRelease, 50.0f }, { id::compMakeup, 9.0f } }) });
 }
 
 // EQ on and off, each with every look-ahead, the compressor on.
 void addEqAndLookAhead (std::vector<Case>& cases)
 {
-    const std::array<const char*, 4> lookAheads { "lookahead-off", "lookahead-5ms", "lookahead-10ms", "lookahead-20ms" };
+    const std::array<const char*, 4> lookAheads { "lookahead-off", "lookahead-5ms", "lookahead-10ms",
+                                                  "lookahead-20ms" };
 
     for (int eqOn = 0; eqOn < 2; ++eqOn)
         for (int lookAhead = 0; lookAhead < 4; ++lookAhead)
-            addPerLayoutAndRate (cases, { join ({ "eq", eqOn ? "on" : "off", lookAheads[static_cast<size_t> (lookAhead)] }),
-                                          { { id::eqOn, static_cast<float> (eqOn) },
-                                            { id::compOn, 1.0f },
-                                            { id::compLookAhead, static_cast<float> (lookAhead) } } });
+            addPerLayoutAndRate (cases,
+                                 { join ({ "eq", eqOn ? "on" : "off", lookAheads[static_cast<size_t> (lookAhead)] }),
+                                   { { id::eqOn, static_cast<float> (eqOn) },
+                                     { id::compOn, 1.0f },
+                                     { id::compLookAhead, static_cast<float> (lookAhead) } } });
 }
 
 // The bypass: by parameter (on throughout, or on between the two moves) and by the host, at the
 // largest latency (8x linear, 20 ms look-ahead) and at a small one.
 void addBypass (std::vector<Case>& cases)
 {
-    const Settings heavy { { id::compOn, 1.0f },        { id::compLookAhead, 3.0f }, { id::bloomMode, 2.0f },
-                           { id::bloomEngine, 1.0f },   { id::osRealtime, 3.0f },    { id::osPhase, 1.0f } };
+    const Settings heavy { { id::compOn, 1.0f },      { id::compLookAhead, 3.0f }, { id::bloomMode, 2.0f },
+                           { id::bloomEngine, 1.0f }, { id::osRealtime, 3.0f },    { id::osPhase, 1.0f } };
     const Settings light { { id::compOn, 1.0f }, { id::bloomMode, 1.0f } };
 
     for (const auto& [routeName, route] : { std::pair { "heavy", heavy }, std::pair { "light", light } })
     {
         const std::string prefix = std::string ("bypass/") + routeName;
         addPerLayoutAndRate (cases, { prefix + "/parameter-on", concat (route, { { id::bypass, 1.0f } }) });
-        addPerLayoutAndRate (cases, { prefix + "/parameter-toggled", route, { { id::bypass, 1.0f } }, { { id::bypass, 0.0f } } });
+        addPerLayoutAndRate (
+            cases, { prefix + "/parameter-toggled", route, { { id::bypass, 1.0f } }, { { id::bypass, 0.0f } } });
 
         Case hostAlways { prefix + "/host-on", route };
         hostAlways.hostBypass = HostBypass::always;
@@ -368,31 +378,51 @@ void addSwitches (std::vector<Case>& cases)
     const Settings compressor { { id::compOn, 1.0f } };
 
     addPerLayoutAndRate (cases, { "switch/bloom-mode-off-air-body", {}, air, { { id::bloomMode, 2.0f } } });
-    addPerLayoutAndRate (cases, { "switch/bloom-mode-body-off", { { id::bloomMode, 2.0f } }, { { id::bloomMode, 0.0f } } });
-    addPerLayoutAndRate (cases, { "switch/engine-iron-satin-iron", air, { { id::bloomEngine, 1.0f } }, { { id::bloomEngine, 0.0f } } });
-    addPerLayoutAndRate (cases, { "switch/phase-minimum-linear-minimum", air, { { id::osPhase, 1.0f } }, { { id::osPhase, 0.0f } } });
-    addPerLayoutAndRate (cases, { "switch/oversampling-2x-8x-1x", air, { { id::osRealtime, 3.0f } }, { { id::osRealtime, 0.0f } } });
-    addPerLayoutAndRate (cases, { "switch/oversampling-linear-4x-2x", concat (air, { { id::osPhase, 1.0f }, { id::osRealtime, 2.0f } }),
+    addPerLayoutAndRate (cases,
+                         { "switch/bloom-mode-body-off", { { id::bloomMode, 2.0f } }, { { id::bloomMode, 0.0f } } });
+    addPerLayoutAndRate (
+        cases, { "switch/engine-iron-satin-iron", air, { { id::bloomEngine, 1.0f } }, { { id::bloomEngine, 0.0f } } });
+    addPerLayoutAndRate (
+        cases, { "switch/phase-minimum-linear-minimum", air, { { id::osPhase, 1.0f } }, { { id::osPhase, 0.0f } } });
+    addPerLayoutAndRate (
+        cases, { "switch/oversampling-2x-8x-1x", air, { { id::osRealtime, 3.0f } }, { { id::osRealtime, 0.0f } } });
+    addPerLayoutAndRate (cases, { "switch/oversampling-linear-4x-2x",
+                                  concat (air, { { id::osPhase, 1.0f }, { id::osRealtime, 2.0f } }),
                                   { { id::osRealtime, 1.0f } } });
-    addPerLayoutAndRate (cases, { "switch/lookahead-off-10ms-5ms", compressor, { { id::compLookAhead, 2.0f } }, { { id::compLookAhead, 1.0f } } });
+    addPerLayoutAndRate (cases, { "switch/lookahead-off-10ms-5ms",
+                                  compressor,
+                                  { { id::compLookAhead, 2.0f } },
+                                  { { id::compLookAhead, 1.0f } } });
     addPerLayoutAndRate (cases, { "switch/eq-on-off-on", {}, { { id::eqOn, 0.0f } }, { { id::eqOn, 1.0f } } });
     addPerLayoutAndRate (cases, { "switch/comp-off-on-off", {}, { { id::compOn, 1.0f } }, { { id::compOn, 0.0f } } });
-    addPerLayoutAndRate (cases, { "switch/comp-rms-peak-feedback", compressor, { { id::compDetect, 1.0f } },
+    addPerLayoutAndRate (cases, { "switch/comp-rms-peak-feedback",
+                                  compressor,
+                                  { { id::compDetect, 1.0f } },
                                   { { id::compTopology, 1.0f }, { id::compRelease, 560.0f } } });
-    addPerLayoutAndRate (cases, { "switch/channel-1-37-72", concat (air, compressor), { { id::analogChannel, 37.0f } },
+    addPerLayoutAndRate (cases, { "switch/channel-1-37-72",
+                                  concat (air, compressor),
+                                  { { id::analogChannel, 37.0f } },
                                   { { id::analogChannel, 72.0f } } });
-    addPerLayoutAndRate (cases, { "switch/polarity-lf-hf-freq", air, { { id::polarity, 1.0f }, { id::lfFreqHi, 1.0f }, { id::hfFreqHi, 0.0f } } });
-    addPerLayoutAndRate (cases, { "switch/output-off-and-back", {}, { { id::outputGain, -60.0f } }, { { id::outputGain, 10.0f } } });
-    addPerLayoutAndRate (cases, { "switch/filters-extreme", {}, { { id::hpfFreq, 250.0f }, { id::lpfFreq, 1500.0f } },
+    addPerLayoutAndRate (cases, { "switch/polarity-lf-hf-freq",
+                                  air,
+                                  { { id::polarity, 1.0f }, { id::lfFreqHi, 1.0f }, { id::hfFreqHi, 0.0f } } });
+    addPerLayoutAndRate (
+        cases, { "switch/output-off-and-back", {}, { { id::outputGain, -60.0f } }, { { id::outputGain, 10.0f } } });
+    addPerLayoutAndRate (cases, { "switch/filters-extreme",
+                                  {},
+                                  { { id::hpfFreq, 250.0f }, { id::lpfFreq, 1500.0f } },
                                   { { id::hpfFreq, 20.0f }, { id::lpfFreq, 20000.0f } } });
 
     // Offline rendering takes the offline oversampling choice.
-    Case offline { "offline/realtime-2x-offline-8x", concat (air, { { id::osOffline, 4.0f } }), {}, { { id::osOffline, 2.0f } } };
+    Case offline {
+        "offline/realtime-2x-offline-8x", concat (air, { { id::osOffline, 4.0f } }), {}, { { id::osOffline, 2.0f } }
+    };
     offline.nonRealtime = true;
     addPerLayoutAndRate (cases, offline);
 
     // Host blocks longer than the prepared size.
-    Case oversize { "oversize-blocks/prepared-256", concat (air, concat (compressor, { { id::compLookAhead, 1.0f } })) };
+    Case oversize { "oversize-blocks/prepared-256",
+                    concat (air, concat (compressor, { { id::compLookAhead, 1.0f } })) };
     oversize.maxBlock = 256;
     addPerLayoutAndRate (cases, oversize);
 
@@ -587,7 +617,8 @@ Result run (const Case& c, const std::vector<std::vector<float>>& programme)
         }
 
         addMeters (meters, processor);
-        result.largestReductionDb = std::max (result.largestReductionDb, static_cast<double> (processor.meterState->grDb.load()));
+        result.largestReductionDb = std::max (result.largestReductionDb,
+                                              static_cast<double> (processor.meterState->grDb.load()));
         latency.add (static_cast<std::int64_t> (processor.getLatencySamples()));
         start += n;
     }

@@ -125,7 +125,9 @@ void BloomBank::offDelay (const juce::dsp::AudioBlock<float>& block, int latency
     {
         float* ring = offRings[ch].data();
         float* samples = block.getChannelPointer (ch);
-        offWrite[ch] = forEachRingStretch (offRingSize, offWrite[ch], latency, numSamples, [&] (int write, int read, int done, int length) {
+        offWrite[ch] = forEachRingStretch (offRingSize, offWrite[ch], latency, numSamples,
+                                           [&] (int write, int read, int done, int length)
+                                           {
             std::copy_n (samples + done, length, ring + write);
             std::copy_n (ring + read, length, samples + done);
         });

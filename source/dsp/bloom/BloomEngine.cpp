@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include "dsp/MaskedConstants.h"
+#include "dsp/bloom/iron/IronConstants.h"
 #include "dsp/bloom/oversampling/CascadePass.h"
 #include "dsp/bloom/oversampling/EllipticLowPassTables.h"
-#include "dsp/bloom/iron/IronConstants.h"
-#include "dsp/MaskedConstants.h"
 #include "dsp/bloom/oversampling/OversamplingLatency.h"
 #include "dsp/lanes/RingStretches.h"
 
@@ -58,7 +58,8 @@ void BloomEngine::setPhaseLinear (bool linear) noexcept
 
 void BloomEngine::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    unscrambleConstants (ironConstants::maskedValues.data(), maskSelectors::ironEngine, ironConstants::count, ironConstants.data());
+    unscrambleConstants (ironConstants::maskedValues.data(), maskSelectors::ironEngine, ironConstants::count,
+                         ironConstants.data());
 
     // A rate of 0 (or nonsense) must not poison the designs: fall back to a usual one.
     sampleRate = spec.sampleRate > 0.0 && std::isfinite (spec.sampleRate) ? spec.sampleRate : 44100.0;
@@ -76,7 +77,8 @@ void BloomEngine::prepare (const juce::dsp::ProcessSpec& spec)
     if (fadeBuffer.getNumChannels() != channelCount || fadeBuffer.getNumSamples() != maxBlock)
         fadeBuffer.setSize (channelCount, maxBlock);
 
-    dcBlockCoefficient = static_cast<double> (1.0f - ironConstants::outputDcBlockerOmegaF / static_cast<float> (sampleRate));
+    dcBlockCoefficient = static_cast<double> (1.0f
+                                              - ironConstants::outputDcBlockerOmegaF / static_cast<float> (sampleRate));
 
     updateIronShelves();
     setOversamplingFactor (oversamplingIndex);
@@ -126,12 +128,14 @@ void BloomEngine::setOversamplingFactor (int index) noexcept
     for (auto& bank : banks)
         bank.clearOffDelay();
 
-    coefficient20Hz = static_cast<double> (std::exp (-ironConstants::dcTrackerOmegaF / static_cast<float> (oversampledRate)));
+    coefficient20Hz = static_cast<double> (
+        std::exp (-ironConstants::dcTrackerOmegaF / static_cast<float> (oversampledRate)));
 
     for (auto& bank : banks)
         updateIronEmphasis (bank.iron);
 
-    const auto latencies = computeBloomLatencies (k, heardIir != nullptr ? static_cast<double> (heardIir->getLatencyInSamples()) : 0.0);
+    const auto latencies = computeBloomLatencies (
+        k, heardIir != nullptr ? static_cast<double> (heardIir->getLatencyInSamples()) : 0.0);
     latencyMinimum = latencies.minimumPhase;
     latencyLinear = latencies.linearPhase;
     currentLatency = phaseLinear ? latencyLinear : latencyMinimum;
@@ -203,7 +207,8 @@ IronPath BloomEngine::selectIronPath (const IronBank& iron) const noexcept
     }
 }
 
-void BloomEngine::runIronKernel (IronBank& iron, const juce::dsp::AudioBlock<float>& block, float drive, float mix) noexcept
+void BloomEngine::runIronKernel (IronBank& iron, const juce::dsp::AudioBlock<float>& block, float drive,
+                                 float mix) noexcept
 {
     iron.processKernel (block, drive, mix, selectIronPath (iron), ironDerived);
 }
@@ -247,7 +252,8 @@ void BloomEngine::processChunk (const juce::dsp::AudioBlock<float>& fullBlock) n
         recoveryPending = false;
     }
 
-    const int c = static_cast<int> (std::min<size_t> ({ fullBlock.getNumChannels(), static_cast<size_t> (channelCount), 2 }));
+    const int c = static_cast<int> (
+        std::min<size_t> ({ fullBlock.getNumChannels(), static_cast<size_t> (channelCount), 2 }));
     const auto block = fullBlock.getSubsetChannelBlock (0, static_cast<size_t> (c));
     const int n = static_cast<int> (block.getNumSamples());
 
@@ -290,15 +296,18 @@ void BloomEngine::processChunk (const juce::dsp::AudioBlock<float>& fullBlock) n
     else
     {
         for (int ch = 0; ch < c; ++ch)
-            juce::FloatVectorOperations::copy (fadeBuffer.getWritePointer (ch), block.getChannelPointer (static_cast<size_t> (ch)), n);
+            juce::FloatVectorOperations::copy (fadeBuffer.getWritePointer (ch),
+                                               block.getChannelPointer (static_cast<size_t> (ch)), n);
 
         processBank (active(), block, amount);
-        const juce::dsp::AudioBlock<float> incoming (fadeBuffer.getArrayOfWritePointers(), static_cast<size_t> (c), 0, static_cast<size_t> (n));
+        const juce::dsp::AudioBlock<float> incoming (fadeBuffer.getArrayOfWritePointers(), static_cast<size_t> (c), 0,
+                                                     static_cast<size_t> (n));
         processBank (other(), incoming, amount);
 
         for (int i = 0; i < n; ++i)
         {
-            const double t = std::clamp (static_cast<double> (fadePosition + i) / static_cast<double> (fadeLength), 0.0, 1.0);
+            const double t = std::clamp (static_cast<double> (fadePosition + i) / static_cast<double> (fadeLength), 0.0,
+                                         1.0);
             const auto w = static_cast<float> (0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * t));
             for (int ch = 0; ch < c; ++ch)
             {
@@ -339,13 +348,16 @@ void BloomEngine::writeDryReference (const juce::dsp::AudioBlock<float>& block, 
             for (int ch = 0; ch < c; ++ch)
                 sum += block.getSample (ch, i);
             dryRing[dryRingWrite & static_cast<std::uint32_t> (ringMask)] = sum * share;
-            dryMono[static_cast<size_t> (i)] = dryRing[(dryRingWrite - static_cast<std::uint32_t> (currentLatency)) & static_cast<std::uint32_t> (ringMask)];
+            dryMono[static_cast<size_t> (i)] = dryRing[(dryRingWrite - static_cast<std::uint32_t> (currentLatency))
+                                                       & static_cast<std::uint32_t> (ringMask)];
             ++dryRingWrite;
         }
         return;
     }
 
-    forEachRingStretch (dryRingSize, start, latency, n, [&] (int write, int read, int done, int length) {
+    forEachRingStretch (dryRingSize, start, latency, n,
+                        [&] (int write, int read, int done, int length)
+                        {
         // 0 + x, so that -0 gives +0 as the sum over the channels always did.
         float* ring = dryRing.data() + write;
         if (right != nullptr)
@@ -374,7 +386,9 @@ void BloomEngine::beginCrossfade (BloomRoute route) noexcept
     else
         incoming.satin.clear();
 
-    fadePosition = (incoming.phaseLinear || active().phaseLinear) ? -(2 * std::max (latencyMinimum, latencyLinear) + prerollMargin) : 0;
+    fadePosition = (incoming.phaseLinear || active().phaseLinear)
+                       ? -(2 * std::max (latencyMinimum, latencyLinear) + prerollMargin)
+                       : 0;
     fadeLength = std::max (1, static_cast<int> (std::lround (sampleRate * fadeSeconds)));
     fadeActive = true;
 }
@@ -439,7 +453,8 @@ void BloomEngine::processBank (BloomBank& bank, const juce::dsp::AudioBlock<floa
         auto& iron = bank.iron;
         const IronConstants constants (ironConstants);
         const float drive = amount * constants.drivePerAmount() + constants.driveOffset() + 1.0f;
-        const float makeup = 1.0f / ((amount * constants.drivePerAmount() + constants.driveOffset()) * constants.makeupFactor() + 1.0f);
+        const float makeup =
+            1.0f / ((amount * constants.drivePerAmount() + constants.driveOffset()) * constants.makeupFactor() + 1.0f);
         const float mix = amount * constants.mixPerAmount() + constants.mixOffset();
 
         if (linearOversampler != nullptr)

@@ -50,10 +50,10 @@ public:
     void process (const juce::dsp::AudioBlock<float>& block) noexcept;
 
     // Inputs the block driver sets before each block.
-    void setModeIndex (int index) noexcept { bloomModeIndex = index; }          // 0 Off, 1 Air, 2 Body
-    void setAmount (float amount) noexcept;                                     // 0..1 (clamped), smoothed over 20 ms
+    void setModeIndex (int index) noexcept { bloomModeIndex = index; } // 0 Off, 1 Air, 2 Body
+    void setAmount (float amount) noexcept;                            // 0..1 (clamped), smoothed over 20 ms
     void setEngineChoice (int choice) noexcept { engineChoice = std::clamp (choice, 0, 1); } // 0 Iron, 1 Satin
-    void setPhaseLinear (bool linear) noexcept;                                 // also selects the current latency
+    void setPhaseLinear (bool linear) noexcept; // also selects the current latency
 
     // Outputs the block driver reads.
     int getLatencyMinimum() const noexcept { return latencyMinimum; }
@@ -76,7 +76,7 @@ public:
 
 private:
     const BloomBank& bankAt (int index) const noexcept { return banks[static_cast<size_t> (index & 1)]; }
-    BloomBank& active() noexcept { return banks[static_cast<size_t> (activeBank)]; } // heard; outgoing while fading
+    BloomBank& active() noexcept { return banks[static_cast<size_t> (activeBank)]; }    // heard; outgoing while fading
     BloomBank& other() noexcept { return banks[static_cast<size_t> (1 - activeBank)]; } // idle; incoming while fading
     int latencyOf (const BloomBank& bank) const noexcept { return bank.phaseLinear ? latencyLinear : latencyMinimum; }
 

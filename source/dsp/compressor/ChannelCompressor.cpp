@@ -73,10 +73,10 @@ void ChannelCompressor::setParameters (const CompressorSettings& settings) noexc
     // (A. Simper, "Linear trapezoidal integrated SVF", Cytomic, 2013).
     scHpfFreq = std::min (settings.sideChainHpfHz, 0.49f * rate);
     scHpfOn = scHpfFreq > sideChainHpfOffAtOrBelowHz && sampleRate > 0.0;
-    const double g = sampleRate > 0.0
-                         ? std::tan (juce::MathConstants<double>::pi
-                                     * std::min (std::max (1.0, static_cast<double> (scHpfFreq)), 0.45 * sampleRate) / sampleRate)
-                         : 0.0;
+    const double g = sampleRate > 0.0 ? std::tan (
+                         juce::MathConstants<double>::pi
+                         * std::min (std::max (1.0, static_cast<double> (scHpfFreq)), 0.45 * sampleRate) / sampleRate)
+                                      : 0.0;
     scK = juce::MathConstants<double>::sqrt2;
     scA1 = 1.0 / (1.0 + g * (g + scK));
     scA2 = g * scA1;
@@ -114,13 +114,28 @@ struct LaneCoefficients
     FloatPair threshold, halfKnee, minusHalfKnee, slope, twiceKnee, makeup;
 
     LaneCoefficients (const ChannelCompressor& c, bool automatic) noexcept
-        : scA1 (c.scA1), scA2 (c.scA2), scA3 (c.scA3), scK (c.scK), scHpfOn (c.scHpfOn), detectPeak (c.detectPeak),
-          link (c.link), rmsCoef (c.rmsCoef), rmsGain (1.0f - c.rmsCoef), avgGrCoef (c.avgGrCoef),
-          avgGrGain (1.0f - c.avgGrCoef), attackGain (1.0f - c.attackCoef),
-          fastCoef (automatic ? c.autoFastCoef : c.releaseFastCoef), fastGain (1.0f - fastCoef.lane0()),
-          slowCoef (automatic ? c.autoSlowCoef : c.releaseSlowCoef), slowGain (1.0f - slowCoef.lane0()),
-          threshold (c.thresholdDb + c.thresholdOffsetDb), halfKnee (c.halfKneeDb), minusHalfKnee (-c.halfKneeDb),
-          slope (c.slope), twiceKnee (2.0f * c.kneeWidthDb), makeup (c.makeupGain)
+        : scA1 (c.scA1),
+          scA2 (c.scA2),
+          scA3 (c.scA3),
+          scK (c.scK),
+          scHpfOn (c.scHpfOn),
+          detectPeak (c.detectPeak),
+          link (c.link),
+          rmsCoef (c.rmsCoef),
+          rmsGain (1.0f - c.rmsCoef),
+          avgGrCoef (c.avgGrCoef),
+          avgGrGain (1.0f - c.avgGrCoef),
+          attackGain (1.0f - c.attackCoef),
+          fastCoef (automatic ? c.autoFastCoef : c.releaseFastCoef),
+          fastGain (1.0f - fastCoef.lane0()),
+          slowCoef (automatic ? c.autoSlowCoef : c.releaseSlowCoef),
+          slowGain (1.0f - slowCoef.lane0()),
+          threshold (c.thresholdDb + c.thresholdOffsetDb),
+          halfKnee (c.halfKneeDb),
+          minusHalfKnee (-c.halfKneeDb),
+          slope (c.slope),
+          twiceKnee (2.0f * c.kneeWidthDb),
+          makeup (c.makeupGain)
     {
     }
 };
@@ -134,10 +149,15 @@ struct LaneState
     DoublePair s1, s2;
 
     LaneState (const ChannelCompressor& c, size_t lane1) noexcept
-        : envelope (c.envelope[0], c.envelope[lane1]), fastEnv (c.fastEnv[0], c.fastEnv[lane1]),
-          slowEnv (c.slowEnv[0], c.slowEnv[lane1]), meanSquare (c.meanSquare[0], c.meanSquare[lane1]),
-          feedbackKey (c.feedbackKey[0], c.feedbackKey[lane1]), avgGr (c.avgGr[0], c.avgGr[lane1]),
-          lastGr (c.lastGr[0], c.lastGr[lane1]), s1 (c.scS1[0], c.scS1[lane1]), s2 (c.scS2[0], c.scS2[lane1])
+        : envelope (c.envelope[0], c.envelope[lane1]),
+          fastEnv (c.fastEnv[0], c.fastEnv[lane1]),
+          slowEnv (c.slowEnv[0], c.slowEnv[lane1]),
+          meanSquare (c.meanSquare[0], c.meanSquare[lane1]),
+          feedbackKey (c.feedbackKey[0], c.feedbackKey[lane1]),
+          avgGr (c.avgGr[0], c.avgGr[lane1]),
+          lastGr (c.lastGr[0], c.lastGr[lane1]),
+          s1 (c.scS1[0], c.scS1[lane1]),
+          s2 (c.scS2[0], c.scS2[lane1])
     {
     }
 
@@ -217,7 +237,8 @@ MIROVEL_ALWAYS_INLINE void followEnvelope (const LaneCoefficients& k, LaneState&
     FloatPair released;
     if constexpr (Automatic)
     {
-        const FloatPair blend = min (max ((ch.avgGr - FloatPair (0.5f)) / FloatPair (5.5f), FloatPair (0.0f)), FloatPair (1.0f));
+        const FloatPair blend = min (max ((ch.avgGr - FloatPair (0.5f)) / FloatPair (5.5f), FloatPair (0.0f)),
+                                     FloatPair (1.0f));
         const FloatPair fastShare = FloatPair (0.85f) - FloatPair (0.65f) * blend;
         released = fastShare * releasedFast + (FloatPair (1.0f) - fastShare) * releasedSlow;
     }
@@ -387,7 +408,8 @@ float ChannelCompressor::gainReductionDb (float overDb) const noexcept
     return curveReduction<false> (LaneCoefficients (*this, false), FloatPair (overDb)).lane0();
 }
 
-void ChannelCompressor::process (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>* key) noexcept
+void ChannelCompressor::process (const juce::dsp::AudioBlock<float>& block,
+                                 const juce::dsp::AudioBlock<float>* key) noexcept
 {
     clearNonFiniteState();
 

@@ -98,7 +98,8 @@ struct ChannelCompressor
 
     // Compresses the first two channels of the block in place. The key, when given, feeds the
     // detector instead of the block (ignored in feedback mode); it must be as long as the block.
-    void process (const juce::dsp::AudioBlock<float>& block, const juce::dsp::AudioBlock<float>* key = nullptr) noexcept;
+    void process (const juce::dsp::AudioBlock<float>& block,
+                  const juce::dsp::AudioBlock<float>* key = nullptr) noexcept;
 
     // The static curve: gain reduction in dB for a detector level `overDb` above the threshold.
     float gainReductionDb (float overDb) const noexcept;

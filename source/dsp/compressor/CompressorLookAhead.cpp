@@ -56,8 +56,8 @@ void copyKey (CompressorLookAhead& lookAhead, int numChannels, int numSamples, c
 {
     auto& key = lookAhead.keyBuffer;
     if (key.getNumChannels() < numChannels || key.getNumSamples() < numSamples)
-        key.setSize (std::max (key.getNumChannels(), numChannels), std::max (key.getNumSamples(), numSamples),
-                     false, false, true);
+        key.setSize (std::max (key.getNumChannels(), numChannels), std::max (key.getNumSamples(), numSamples), false,
+                     false, true);
 
     // A cleared source channel clears the key channel instead of copying zeros.
     for (int c = 0; c < numChannels; ++c)
@@ -69,8 +69,9 @@ void copyKey (CompressorLookAhead& lookAhead, int numChannels, int numSamples, c
 // so every sample comes out L samples later, from this block or the ring.
 void delayChannel (float* ring, int ringSize, int write, int delay, float* samples, int numSamples) noexcept
 {
-    forEachRingStretch (ringSize, write, delay, numSamples, [&] (int writeAt, int readAt, int done, int length)
-    {
+    forEachRingStretch (ringSize, write, delay, numSamples,
+                        [&] (int writeAt, int readAt, int done, int length)
+                        {
         std::copy_n (samples + done, length, ring + writeAt);
         if (delay > 0)
             std::copy_n (ring + readAt, length, samples + done);
@@ -120,9 +121,12 @@ void processCompressorStage (ChannelCompressor& compressor, CompressorLookAhead&
                              int numChannels, int numSamples, const juce::AudioBuffer<float>& buffer,
                              juce::dsp::AudioBlock<float>& block)
 {
-    numChannels = std::clamp (numChannels, 0, std::min (static_cast<int> (block.getNumChannels()), buffer.getNumChannels()));
-    numSamples = std::clamp (numSamples, 0, std::min (static_cast<int> (block.getNumSamples()), buffer.getNumSamples()));
-    auto audio = block.getSubsetChannelBlock (0, static_cast<size_t> (numChannels)).getSubBlock (0, static_cast<size_t> (numSamples));
+    numChannels = std::clamp (numChannels, 0,
+                              std::min (static_cast<int> (block.getNumChannels()), buffer.getNumChannels()));
+    numSamples = std::clamp (numSamples, 0,
+                             std::min (static_cast<int> (block.getNumSamples()), buffer.getNumSamples()));
+    auto audio = block.getSubsetChannelBlock (0, static_cast<size_t> (numChannels))
+                     .getSubBlock (0, static_cast<size_t> (numSamples));
     // The rings take every block, the look-ahead on or off (a delay of 0 passes the audio
     // through), so that switching it on delays the audio that came just before; rings left alone
     // while it was off would replay what they held when it was last on.

@@ -88,14 +88,10 @@ void ChannelEq::setVariation (const ChannelVariation& variation) noexcept
 
 void ChannelEq::setParameters (const EqSettings& settings) noexcept
 {
-    const bool unchanged = settingsValid
-                           && settings.lfFreqHi == lastSettings.lfFreqHi
-                           && settings.hfFreqHi == lastSettings.hfFreqHi
-                           && settings.lfGain == lastSettings.lfGain
-                           && settings.mfFreq == lastSettings.mfFreq
-                           && settings.mfGain == lastSettings.mfGain
-                           && settings.hfGain == lastSettings.hfGain
-                           && freqScale == lastFreqScale
+    const bool unchanged = settingsValid && settings.lfFreqHi == lastSettings.lfFreqHi
+                           && settings.hfFreqHi == lastSettings.hfFreqHi && settings.lfGain == lastSettings.lfGain
+                           && settings.mfFreq == lastSettings.mfFreq && settings.mfGain == lastSettings.mfGain
+                           && settings.hfGain == lastSettings.hfGain && freqScale == lastFreqScale
                            && gainScale == lastGainScale;
     if (unchanged)
         return;
@@ -106,10 +102,15 @@ void ChannelEq::setParameters (const EqSettings& settings) noexcept
     settingsValid = true;
     ++redesignCount;
 
-    designBand (0, lookupShelfSections (EqTables::lfShelfTableForRate (rateIndex, settings.lfFreqHi != 0 ? 1 : 0), settings.lfGain),
+    designBand (0,
+                lookupShelfSections (EqTables::lfShelfTableForRate (rateIndex, settings.lfFreqHi != 0 ? 1 : 0),
+                                     settings.lfGain),
                 lfSectionTypes, freqScale[0], gainScale[0]);
-    designBand (1, designMidBand (settings.mfFreq, settings.mfGain, rateIndex), mfSectionTypes, freqScale[1], gainScale[1]);
-    designBand (2, lookupShelfSections (EqTables::hfShelfTableForRate (rateIndex, settings.hfFreqHi != 0 ? 1 : 0), settings.hfGain),
+    designBand (1, designMidBand (settings.mfFreq, settings.mfGain, rateIndex), mfSectionTypes, freqScale[1],
+                gainScale[1]);
+    designBand (2,
+                lookupShelfSections (EqTables::hfShelfTableForRate (rateIndex, settings.hfFreqHi != 0 ? 1 : 0),
+                                     settings.hfGain),
                 hfSectionTypes, freqScale[3], gainScale[3]);
 }
 
@@ -162,8 +163,8 @@ bool ChannelEq::glideSettled (std::size_t channels, std::size_t count) const noe
             const auto& s = sections[static_cast<std::size_t> (activeSections[a])][c];
             auto next = s.current;
             glideToward (next, s.target, 1.0 - s.smoothing, s.smoothing);
-            if (next.b0 != s.current.b0 || next.b1 != s.current.b1 || next.b2 != s.current.b2
-                || next.a1 != s.current.a1 || next.a2 != s.current.a2)
+            if (next.b0 != s.current.b0 || next.b1 != s.current.b1 || next.b2 != s.current.b2 || next.a1 != s.current.a1
+                || next.a2 != s.current.a2)
                 return false;
         }
     return true;
@@ -191,7 +192,10 @@ template <std::size_t Count, bool Glide, typename L>
 void ChannelEq::runSectionGroup (std::size_t first, float* const* samples, std::size_t numSamples) noexcept
 {
     using V = typename L::V;
-    const auto sectionAt = [&] (std::size_t a) -> auto& { return sections[static_cast<std::size_t> (activeSections[first + a])]; };
+    const auto sectionAt = [&](std::size_t a) -> auto&
+    {
+        return sections[static_cast<std::size_t> (activeSections[first + a])];
+    };
     const auto gather = [&] (std::size_t a, auto&& value) -> V
     {
         auto& left = sectionAt (a)[0];
@@ -201,7 +205,7 @@ void ChannelEq::runSectionGroup (std::size_t first, float* const* samples, std::
             return value (left);
     };
 
-    const auto gatherCoefficients = [&] (std::size_t a, Biquad<double> EqSectionState::* member) -> Biquad<V>
+    const auto gatherCoefficients = [&] (std::size_t a, Biquad<double> EqSectionState::*member) -> Biquad<V>
     {
         if constexpr (L::count == 2)
             return pairOf (sectionAt (a)[0].*member, sectionAt (a)[1].*member);
@@ -234,7 +238,7 @@ void ChannelEq::runSectionGroup (std::size_t first, float* const* samples, std::
         L::storeOutput (samples, n, x);
     }
 
-    const auto scatter = [&] (std::size_t a, V value, double EqSectionState::* member)
+    const auto scatter = [&] (std::size_t a, V value, double EqSectionState::*member)
     {
         auto& section = sectionAt (a);
         if constexpr (L::count == 2)
@@ -268,7 +272,8 @@ void ChannelEq::runSectionGroup (std::size_t first, float* const* samples, std::
 }
 
 // Any other number of active sections (the layouts give 9 or 15), one channel after the other.
-void ChannelEq::runSectionsAnyCount (const juce::dsp::AudioBlock<float>& block, std::size_t channels, std::size_t count) noexcept
+void ChannelEq::runSectionsAnyCount (const juce::dsp::AudioBlock<float>& block, std::size_t channels,
+                                     std::size_t count) noexcept
 {
     const auto numSamples = block.getNumSamples();
     for (std::size_t c = 0; c < channels; ++c)
@@ -311,10 +316,10 @@ void ChannelEq::process (const juce::dsp::AudioBlock<float>& block) noexcept
                 glide ? runSections<9, true, L> (samples, numSamples) : runSections<9, false, L> (samples, numSamples);
                 return true;
             case 15:
-                glide ? runSections<15, true, L> (samples, numSamples) : runSections<15, false, L> (samples, numSamples);
+                glide ? runSections<15, true, L> (samples, numSamples)
+                      : runSections<15, false, L> (samples, numSamples);
                 return true;
-            default:
-                return false;
+            default: return false;
         }
     };
 

@@ -47,8 +47,8 @@ struct ChannelEq
 
     // Designs band 0..2 into the targets of both channels; sections not yet initialised since
     // prepare take the design at once instead of gliding to it.
-    void designBand (int band, const EqBandSections& bandSections, const EqSectionTypes& types,
-                     float freqMultiplier, float gainMultiplier) noexcept;
+    void designBand (int band, const EqBandSections& bandSections, const EqSectionTypes& types, float freqMultiplier,
+                     float gainMultiplier) noexcept;
 
     // Snaps the coefficients to their targets and clears the filter states.
     void reset() noexcept;
@@ -83,7 +83,8 @@ private:
     void runSections (float* const* samples, std::size_t numSamples) noexcept;
     template <std::size_t Count, bool Glide, typename L>
     void runSectionGroup (std::size_t first, float* const* samples, std::size_t numSamples) noexcept;
-    void runSectionsAnyCount (const juce::dsp::AudioBlock<float>& block, std::size_t channels, std::size_t count) noexcept;
+    void runSectionsAnyCount (const juce::dsp::AudioBlock<float>& block, std::size_t channels,
+                              std::size_t count) noexcept;
 
     std::uint64_t redesignCount = 0;
 };

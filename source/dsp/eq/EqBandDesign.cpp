@@ -66,7 +66,8 @@ EqBandSections lookupShelfSections (EqTableRef table, float gainDb) noexcept
 
 EqBandSections designMidBand (float mfFreq, float mfGain, int rateIndex) noexcept
 {
-    const float f = std::isfinite (mfFreq) ? std::clamp (mfFreq, EqTables::midPointLowHz, EqTables::midPointHighHz) : 1000.0f;
+    const float f = std::isfinite (mfFreq) ? std::clamp (mfFreq, EqTables::midPointLowHz, EqTables::midPointHighHz)
+                                           : 1000.0f;
     // Point position 60 x ln(f / 220) / ln(31.818182); the ratio of the logs first, so that 7000 Hz
     // lands on point 60 exactly.
     const float p = 60.0f * (std::log (f / EqTables::midPointLowHz) / std::log (EqTables::midPointRatio));
@@ -90,8 +91,8 @@ EqBandSections designMidBand (float mfFreq, float mfGain, int rateIndex) noexcep
 // coefficients" (peakingEQ, lowShelf, highShelf with the Q form of the bandwidth).
 Biquad<double> designEqSection (EqSectionType type, double freqHz, double q, double gainDb, double sampleRate) noexcept
 {
-    const bool usable = std::isfinite (freqHz) && std::isfinite (q) && std::isfinite (gainDb) && std::isfinite (sampleRate)
-                        && sampleRate > 0.0 && freqHz > 0.0 && q > 0.0;
+    const bool usable = std::isfinite (freqHz) && std::isfinite (q) && std::isfinite (gainDb)
+                        && std::isfinite (sampleRate) && sampleRate > 0.0 && freqHz > 0.0 && q > 0.0;
     if (! usable)
         return {};
 
@@ -111,18 +112,14 @@ Biquad<double> designEqSection (EqSectionType type, double freqHz, double q, dou
     if (type == EqSectionType::lowShelf)
     {
         const double a0 = (A + 1.0) + (A - 1.0) * c + beta;
-        return { A * ((A + 1.0) - (A - 1.0) * c + beta) / a0,
-                 2.0 * A * ((A - 1.0) - (A + 1.0) * c) / a0,
-                 A * ((A + 1.0) - (A - 1.0) * c - beta) / a0,
-                 -2.0 * ((A - 1.0) + (A + 1.0) * c) / a0,
+        return { A * ((A + 1.0) - (A - 1.0) * c + beta) / a0, 2.0 * A * ((A - 1.0) - (A + 1.0) * c) / a0,
+                 A * ((A + 1.0) - (A - 1.0) * c - beta) / a0, -2.0 * ((A - 1.0) + (A + 1.0) * c) / a0,
                  ((A + 1.0) + (A - 1.0) * c - beta) / a0 };
     }
 
     const double a0 = (A + 1.0) - (A - 1.0) * c + beta;
-    return { A * ((A + 1.0) + (A - 1.0) * c + beta) / a0,
-             -2.0 * A * ((A - 1.0) + (A + 1.0) * c) / a0,
-             A * ((A + 1.0) + (A - 1.0) * c - beta) / a0,
-             2.0 * ((A - 1.0) - (A + 1.0) * c) / a0,
+    return { A * ((A + 1.0) + (A - 1.0) * c + beta) / a0, -2.0 * A * ((A - 1.0) + (A + 1.0) * c) / a0,
+             A * ((A + 1.0) + (A - 1.0) * c - beta) / a0, 2.0 * ((A - 1.0) - (A + 1.0) * c) / a0,
              ((A + 1.0) - (A - 1.0) * c - beta) / a0 };
 }
 

@@ -62,9 +62,12 @@ enum class EqSectionType : std::int32_t
 
 using EqSectionTypes = std::array<EqSectionType, eqSectionsPerBand>;
 
-inline constexpr EqSectionTypes lfSectionTypes { EqSectionType::lowShelf, EqSectionType::peak, EqSectionType::peak, EqSectionType::peak, EqSectionType::peak };
-inline constexpr EqSectionTypes mfSectionTypes { EqSectionType::peak, EqSectionType::peak, EqSectionType::peak, EqSectionType::peak, EqSectionType::peak };
-inline constexpr EqSectionTypes hfSectionTypes { EqSectionType::highShelf, EqSectionType::peak, EqSectionType::peak, EqSectionType::peak, EqSectionType::peak };
+inline constexpr EqSectionTypes lfSectionTypes { EqSectionType::lowShelf, EqSectionType::peak, EqSectionType::peak,
+                                                 EqSectionType::peak, EqSectionType::peak };
+inline constexpr EqSectionTypes mfSectionTypes { EqSectionType::peak, EqSectionType::peak, EqSectionType::peak,
+                                                 EqSectionType::peak, EqSectionType::peak };
+inline constexpr EqSectionTypes hfSectionTypes { EqSectionType::highShelf, EqSectionType::peak, EqSectionType::peak,
+                                                 EqSectionType::peak, EqSectionType::peak };
 
 // The table row for a band gain: (g + 12) / 0.1 in single precision, rounded half away from zero,
 // with g clamped to -12..+12 dB (a non-finite gain counts as 0 dB).

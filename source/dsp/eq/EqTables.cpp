@@ -38,7 +38,8 @@ EqTableRef perRate (std::size_t offset, int slot, int halfOrPoint, int count) no
 
 EqTableRef at48k (std::size_t offset, int halfOrPoint, int count) noexcept
 {
-    return { mirovelEqTablesBegin + offset + clampIndex (halfOrPoint, count) * rowsPerHalf * rowLength48k, rowLength48k };
+    return { mirovelEqTablesBegin + offset + clampIndex (halfOrPoint, count) * rowsPerHalf * rowLength48k,
+             rowLength48k };
 }
 
 int slotOf (int rateIndex) noexcept
@@ -47,12 +48,30 @@ int slotOf (int rateIndex) noexcept
 }
 } // namespace
 
-EqTableRef lfShelfTable (int slot, int half) noexcept { return perRate (lfOffset, slot, half, numHalves); }
-EqTableRef hfShelfTable (int slot, int half) noexcept { return perRate (hfOffset, slot, half, numHalves); }
-EqTableRef mfTable (int slot, int point) noexcept { return perRate (mfOffset, slot, point, numMidPoints); }
-EqTableRef lfShelfTable48k (int half) noexcept { return at48k (lf48kOffset, half, numHalves); }
-EqTableRef hfShelfTable48k (int half) noexcept { return at48k (hf48kOffset, half, numHalves); }
-EqTableRef mfTable48k (int point) noexcept { return at48k (mf48kOffset, point, numMidPoints); }
+EqTableRef lfShelfTable (int slot, int half) noexcept
+{
+    return perRate (lfOffset, slot, half, numHalves);
+}
+EqTableRef hfShelfTable (int slot, int half) noexcept
+{
+    return perRate (hfOffset, slot, half, numHalves);
+}
+EqTableRef mfTable (int slot, int point) noexcept
+{
+    return perRate (mfOffset, slot, point, numMidPoints);
+}
+EqTableRef lfShelfTable48k (int half) noexcept
+{
+    return at48k (lf48kOffset, half, numHalves);
+}
+EqTableRef hfShelfTable48k (int half) noexcept
+{
+    return at48k (hf48kOffset, half, numHalves);
+}
+EqTableRef mfTable48k (int point) noexcept
+{
+    return at48k (mf48kOffset, point, numMidPoints);
+}
 
 EqTableRef lfShelfTableForRate (int rateIndex, int half) noexcept
 {

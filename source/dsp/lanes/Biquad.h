@@ -17,13 +17,22 @@ struct Biquad
     Biquad() = default;
 
     constexpr Biquad (V numerator0, V numerator1, V numerator2, V denominator1, V denominator2) noexcept
-        : b0 (numerator0), b1 (numerator1), b2 (numerator2), a1 (denominator1), a2 (denominator2)
+        : b0 (numerator0),
+          b1 (numerator1),
+          b2 (numerator2),
+          a1 (denominator1),
+          a2 (denominator2)
     {
     }
 
     // The same section in another lane type, each coefficient in every lane.
     template <typename W>
-    explicit Biquad (const Biquad<W>& other) noexcept : b0 (other.b0), b1 (other.b1), b2 (other.b2), a1 (other.a1), a2 (other.a2)
+    explicit Biquad (const Biquad<W>& other) noexcept
+        : b0 (other.b0),
+          b1 (other.b1),
+          b2 (other.b2),
+          a1 (other.a1),
+          a2 (other.a2)
     {
     }
 

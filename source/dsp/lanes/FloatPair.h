@@ -34,11 +34,20 @@ struct FloatPair
         _mm_store_ss (lane1, _mm_shuffle_ps (v, v, 1));
         _mm_store_ss (lane0, v);
     }
-    float lane0() const noexcept { return _mm_cvtss_f32 (v); }
-    float lane1() const noexcept { return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, 1)); }
+    float lane0() const noexcept
+    {
+        return _mm_cvtss_f32 (v);
+    }
+    float lane1() const noexcept
+    {
+        return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, 1));
+    }
 
     // Lanes 0 and 1 exchanged (and 2 and 3).
-    FloatPair swapped() const noexcept { return _mm_shuffle_ps (v, v, _MM_SHUFFLE (2, 3, 0, 1)); }
+    FloatPair swapped() const noexcept
+    {
+        return _mm_shuffle_ps (v, v, _MM_SHUFFLE (2, 3, 0, 1));
+    }
 
     // Two samples of each channel, lanes in the order left i, right i, left i + 1, right i + 1:
     // the full width, for work that needs no sample before it.
@@ -57,21 +66,54 @@ struct FloatPair
         _mm_store_sd (reinterpret_cast<double*> (right), _mm_castps_pd (r));
     }
     // samplesPerVector samples of both channels, interleaved (16-byte aligned).
-    static FloatPair loadInterleaved (const float* p) noexcept { return _mm_load_ps (p); }
-    void storeInterleaved (float* p) const noexcept { _mm_store_ps (p, v); }
+    static FloatPair loadInterleaved (const float* p) noexcept
+    {
+        return _mm_load_ps (p);
+    }
+    void storeInterleaved (float* p) const noexcept
+    {
+        _mm_store_ps (p, v);
+    }
     // Lanes 0 and 1 to p[0] and p[1].
-    void storeLanes (float* p) const noexcept { _mm_storel_pi (reinterpret_cast<__m64*> (p), v); }
+    void storeLanes (float* p) const noexcept
+    {
+        _mm_storel_pi (reinterpret_cast<__m64*> (p), v);
+    }
     // The larger of lanes 0 and 2, and of lanes 1 and 3, in lanes 0 and 1.
-    FloatPair foldedMax() const noexcept { return _mm_max_ps (v, _mm_movehl_ps (v, v)); }
+    FloatPair foldedMax() const noexcept
+    {
+        return _mm_max_ps (v, _mm_movehl_ps (v, v));
+    }
 
-    DoublePair widened() const noexcept { return _mm_cvtps_pd (v); }
-    static FloatPair narrowed (DoublePair x) noexcept { return _mm_cvtpd_ps (x.v); }
+    DoublePair widened() const noexcept
+    {
+        return _mm_cvtps_pd (v);
+    }
+    static FloatPair narrowed (DoublePair x) noexcept
+    {
+        return _mm_cvtpd_ps (x.v);
+    }
 
-    friend FloatPair operator+ (FloatPair a, FloatPair b) noexcept { return _mm_add_ps (a.v, b.v); }
-    friend FloatPair operator- (FloatPair a, FloatPair b) noexcept { return _mm_sub_ps (a.v, b.v); }
-    friend FloatPair operator* (FloatPair a, FloatPair b) noexcept { return _mm_mul_ps (a.v, b.v); }
-    friend FloatPair operator/ (FloatPair a, FloatPair b) noexcept { return _mm_div_ps (a.v, b.v); }
-    friend FloatPair operator- (FloatPair a) noexcept { return _mm_xor_ps (a.v, _mm_set1_ps (-0.0f)); }
+    friend FloatPair operator+ (FloatPair a, FloatPair b) noexcept
+    {
+        return _mm_add_ps (a.v, b.v);
+    }
+    friend FloatPair operator- (FloatPair a, FloatPair b) noexcept
+    {
+        return _mm_sub_ps (a.v, b.v);
+    }
+    friend FloatPair operator* (FloatPair a, FloatPair b) noexcept
+    {
+        return _mm_mul_ps (a.v, b.v);
+    }
+    friend FloatPair operator/ (FloatPair a, FloatPair b) noexcept
+    {
+        return _mm_div_ps (a.v, b.v);
+    }
+    friend FloatPair operator- (FloatPair a) noexcept
+    {
+        return _mm_xor_ps (a.v, _mm_set1_ps (-0.0f));
+    }
 #else
     float v[2];
 
@@ -79,38 +121,86 @@ struct FloatPair
     FloatPair (float x) noexcept : v { x, x } {}
     FloatPair (float lane0, float lane1) noexcept : v { lane0, lane1 } {}
 
-    static FloatPair load (const float* lane0, const float* lane1) noexcept { return { *lane0, *lane1 }; }
+    static FloatPair load (const float* lane0, const float* lane1) noexcept
+    {
+        return { *lane0, *lane1 };
+    }
     void store (float* lane0, float* lane1) const noexcept
     {
         const FloatPair copy = *this;
         *lane1 = copy.v[1];
         *lane0 = copy.v[0];
     }
-    float lane0() const noexcept { return v[0]; }
-    float lane1() const noexcept { return v[1]; }
+    float lane0() const noexcept
+    {
+        return v[0];
+    }
+    float lane1() const noexcept
+    {
+        return v[1];
+    }
 
-    FloatPair swapped() const noexcept { return { v[1], v[0] }; }
+    FloatPair swapped() const noexcept
+    {
+        return { v[1], v[0] };
+    }
 
     static constexpr int samplesPerVector = 1;
-    static FloatPair loadSamples (const float* left, const float* right) noexcept { return load (left, right); }
-    void storeSamples (float* left, float* right) const noexcept { store (left, right); }
-    static FloatPair loadInterleaved (const float* p) noexcept { return { p[0], p[1] }; }
-    void storeInterleaved (float* p) const noexcept { storeLanes (p); }
+    static FloatPair loadSamples (const float* left, const float* right) noexcept
+    {
+        return load (left, right);
+    }
+    void storeSamples (float* left, float* right) const noexcept
+    {
+        store (left, right);
+    }
+    static FloatPair loadInterleaved (const float* p) noexcept
+    {
+        return { p[0], p[1] };
+    }
+    void storeInterleaved (float* p) const noexcept
+    {
+        storeLanes (p);
+    }
     void storeLanes (float* p) const noexcept
     {
         p[0] = v[0];
         p[1] = v[1];
     }
-    FloatPair foldedMax() const noexcept { return *this; }
+    FloatPair foldedMax() const noexcept
+    {
+        return *this;
+    }
 
-    DoublePair widened() const noexcept { return { static_cast<double> (v[0]), static_cast<double> (v[1]) }; }
-    static FloatPair narrowed (DoublePair x) noexcept { return { static_cast<float> (x.lane0()), static_cast<float> (x.lane1()) }; }
+    DoublePair widened() const noexcept
+    {
+        return { static_cast<double> (v[0]), static_cast<double> (v[1]) };
+    }
+    static FloatPair narrowed (DoublePair x) noexcept
+    {
+        return { static_cast<float> (x.lane0()), static_cast<float> (x.lane1()) };
+    }
 
-    friend FloatPair operator+ (FloatPair a, FloatPair b) noexcept { return { a.v[0] + b.v[0], a.v[1] + b.v[1] }; }
-    friend FloatPair operator- (FloatPair a, FloatPair b) noexcept { return { a.v[0] - b.v[0], a.v[1] - b.v[1] }; }
-    friend FloatPair operator* (FloatPair a, FloatPair b) noexcept { return { a.v[0] * b.v[0], a.v[1] * b.v[1] }; }
-    friend FloatPair operator/ (FloatPair a, FloatPair b) noexcept { return { a.v[0] / b.v[0], a.v[1] / b.v[1] }; }
-    friend FloatPair operator- (FloatPair a) noexcept { return { -a.v[0], -a.v[1] }; }
+    friend FloatPair operator+ (FloatPair a, FloatPair b) noexcept
+    {
+        return { a.v[0] + b.v[0], a.v[1] + b.v[1] };
+    }
+    friend FloatPair operator- (FloatPair a, FloatPair b) noexcept
+    {
+        return { a.v[0] - b.v[0], a.v[1] - b.v[1] };
+    }
+    friend FloatPair operator* (FloatPair a, FloatPair b) noexcept
+    {
+        return { a.v[0] * b.v[0], a.v[1] * b.v[1] };
+    }
+    friend FloatPair operator/ (FloatPair a, FloatPair b) noexcept
+    {
+        return { a.v[0] / b.v[0], a.v[1] / b.v[1] };
+    }
+    friend FloatPair operator- (FloatPair a) noexcept
+    {
+        return { -a.v[0], -a.v[1] };
+    }
 #endif
 };
 
@@ -121,10 +211,16 @@ struct FloatPairMask
 {
 #if MIROVEL_DOUBLE_PAIR_SSE2
     __m128 m;
-    bool any() const noexcept { return _mm_movemask_ps (m) != 0; }
+    bool any() const noexcept
+    {
+        return _mm_movemask_ps (m) != 0;
+    }
 #else
     bool m[2];
-    bool any() const noexcept { return m[0] || m[1]; }
+    bool any() const noexcept
+    {
+        return m[0] || m[1];
+    }
 #endif
 };
 
@@ -135,29 +231,86 @@ inline FloatPair select (FloatPairMask m, FloatPair a, FloatPair b) noexcept
 {
     return _mm_or_ps (_mm_and_ps (m.m, a.v), _mm_andnot_ps (m.m, b.v));
 }
-inline FloatPairMask lessThan (FloatPair a, FloatPair b) noexcept { return { _mm_cmplt_ps (a.v, b.v) }; }
-inline FloatPairMask lessOrEqual (FloatPair a, FloatPair b) noexcept { return { _mm_cmple_ps (a.v, b.v) }; }
-inline FloatPairMask notEqual (FloatPair a, FloatPair b) noexcept { return { _mm_cmpneq_ps (a.v, b.v) }; }
-inline FloatPair abs (FloatPair a) noexcept { return _mm_andnot_ps (_mm_set1_ps (-0.0f), a.v); }
-inline FloatPair sqrt (FloatPair a) noexcept { return _mm_sqrt_ps (a.v); }
+inline FloatPairMask lessThan (FloatPair a, FloatPair b) noexcept
+{
+    return { _mm_cmplt_ps (a.v, b.v) };
+}
+inline FloatPairMask lessOrEqual (FloatPair a, FloatPair b) noexcept
+{
+    return { _mm_cmple_ps (a.v, b.v) };
+}
+inline FloatPairMask notEqual (FloatPair a, FloatPair b) noexcept
+{
+    return { _mm_cmpneq_ps (a.v, b.v) };
+}
+inline FloatPair abs (FloatPair a) noexcept
+{
+    return _mm_andnot_ps (_mm_set1_ps (-0.0f), a.v);
+}
+inline FloatPair sqrt (FloatPair a) noexcept
+{
+    return _mm_sqrt_ps (a.v);
+}
 // max and min as the SSE instructions define them: `b` when either is NaN or both are equal.
-inline FloatPair max (FloatPair a, FloatPair b) noexcept { return _mm_max_ps (a.v, b.v); }
-inline FloatPair min (FloatPair a, FloatPair b) noexcept { return _mm_min_ps (a.v, b.v); }
+inline FloatPair max (FloatPair a, FloatPair b) noexcept
+{
+    return _mm_max_ps (a.v, b.v);
+}
+inline FloatPair min (FloatPair a, FloatPair b) noexcept
+{
+    return _mm_min_ps (a.v, b.v);
+}
 // The lane where the mask is clear becomes 0.
-inline FloatPair keepWhere (FloatPairMask m, FloatPair a) noexcept { return _mm_and_ps (m.m, a.v); }
+inline FloatPair keepWhere (FloatPairMask m, FloatPair a) noexcept
+{
+    return _mm_and_ps (m.m, a.v);
+}
 // Lanes set in `a` but not in `b`.
-inline FloatPairMask butNot (FloatPairMask a, FloatPairMask b) noexcept { return { _mm_andnot_ps (b.m, a.m) }; }
+inline FloatPairMask butNot (FloatPairMask a, FloatPairMask b) noexcept
+{
+    return { _mm_andnot_ps (b.m, a.m) };
+}
 #else
-inline FloatPair select (FloatPairMask m, FloatPair a, FloatPair b) noexcept { return { m.m[0] ? a.v[0] : b.v[0], m.m[1] ? a.v[1] : b.v[1] }; }
-inline FloatPairMask lessThan (FloatPair a, FloatPair b) noexcept { return { { a.v[0] < b.v[0], a.v[1] < b.v[1] } }; }
-inline FloatPairMask lessOrEqual (FloatPair a, FloatPair b) noexcept { return { { a.v[0] <= b.v[0], a.v[1] <= b.v[1] } }; }
-inline FloatPairMask notEqual (FloatPair a, FloatPair b) noexcept { return { { a.v[0] != b.v[0], a.v[1] != b.v[1] } }; }
-inline FloatPair abs (FloatPair a) noexcept { return { std::fabs (a.v[0]), std::fabs (a.v[1]) }; }
-inline FloatPair sqrt (FloatPair a) noexcept { return { std::sqrt (a.v[0]), std::sqrt (a.v[1]) }; }
-inline FloatPair max (FloatPair a, FloatPair b) noexcept { return { a.v[0] > b.v[0] ? a.v[0] : b.v[0], a.v[1] > b.v[1] ? a.v[1] : b.v[1] }; }
-inline FloatPair min (FloatPair a, FloatPair b) noexcept { return { a.v[0] < b.v[0] ? a.v[0] : b.v[0], a.v[1] < b.v[1] ? a.v[1] : b.v[1] }; }
-inline FloatPair keepWhere (FloatPairMask m, FloatPair a) noexcept { return { m.m[0] ? a.v[0] : 0.0f, m.m[1] ? a.v[1] : 0.0f }; }
-inline FloatPairMask butNot (FloatPairMask a, FloatPairMask b) noexcept { return { { a.m[0] && ! b.m[0], a.m[1] && ! b.m[1] } }; }
+inline FloatPair select (FloatPairMask m, FloatPair a, FloatPair b) noexcept
+{
+    return { m.m[0] ? a.v[0] : b.v[0], m.m[1] ? a.v[1] : b.v[1] };
+}
+inline FloatPairMask lessThan (FloatPair a, FloatPair b) noexcept
+{
+    return { { a.v[0] < b.v[0], a.v[1] < b.v[1] } };
+}
+inline FloatPairMask lessOrEqual (FloatPair a, FloatPair b) noexcept
+{
+    return { { a.v[0] <= b.v[0], a.v[1] <= b.v[1] } };
+}
+inline FloatPairMask notEqual (FloatPair a, FloatPair b) noexcept
+{
+    return { { a.v[0] != b.v[0], a.v[1] != b.v[1] } };
+}
+inline FloatPair abs (FloatPair a) noexcept
+{
+    return { std::fabs (a.v[0]), std::fabs (a.v[1]) };
+}
+inline FloatPair sqrt (FloatPair a) noexcept
+{
+    return { std::sqrt (a.v[0]), std::sqrt (a.v[1]) };
+}
+inline FloatPair max (FloatPair a, FloatPair b) noexcept
+{
+    return { a.v[0] > b.v[0] ? a.v[0] : b.v[0], a.v[1] > b.v[1] ? a.v[1] : b.v[1] };
+}
+inline FloatPair min (FloatPair a, FloatPair b) noexcept
+{
+    return { a.v[0] < b.v[0] ? a.v[0] : b.v[0], a.v[1] < b.v[1] ? a.v[1] : b.v[1] };
+}
+inline FloatPair keepWhere (FloatPairMask m, FloatPair a) noexcept
+{
+    return { m.m[0] ? a.v[0] : 0.0f, m.m[1] ? a.v[1] : 0.0f };
+}
+inline FloatPairMask butNot (FloatPairMask a, FloatPairMask b) noexcept
+{
+    return { { a.m[0] && ! b.m[0], a.m[1] && ! b.m[1] } };
+}
 #endif
 
 // x * 2^k for whole k with x * 2^k and 2^k normal: k + 127 shifted into the exponent field.
@@ -167,7 +320,8 @@ inline FloatPair scaleByPowerOfTwo (FloatPair x, FloatPair k) noexcept
     const __m128i bits = _mm_slli_epi32 (_mm_add_epi32 (_mm_cvttps_epi32 (k.v), _mm_set1_epi32 (127)), 23);
     return _mm_mul_ps (x.v, _mm_castsi128_ps (bits));
 #else
-    const auto power = [] (float whole) { return std::bit_cast<float> (static_cast<std::uint32_t> (static_cast<int> (whole) + 127) << 23); };
+    const auto power = [] (float whole)
+    { return std::bit_cast<float> (static_cast<std::uint32_t> (static_cast<int> (whole) + 127) << 23); };
     return { x.v[0] * power (k.v[0]), x.v[1] * power (k.v[1]) };
 #endif
 }
@@ -177,7 +331,8 @@ inline void splitExponent (FloatPair x, FloatPair& mantissa, FloatPair& exponent
 {
 #if MIROVEL_DOUBLE_PAIR_SSE2
     const __m128i bits = _mm_castps_si128 (x.v);
-    mantissa = _mm_castsi128_ps (_mm_or_si128 (_mm_and_si128 (bits, _mm_set1_epi32 (0x007fffff)), _mm_set1_epi32 (0x3f800000)));
+    mantissa = _mm_castsi128_ps (
+        _mm_or_si128 (_mm_and_si128 (bits, _mm_set1_epi32 (0x007fffff)), _mm_set1_epi32 (0x3f800000)));
     exponent = _mm_cvtepi32_ps (_mm_sub_epi32 (_mm_srli_epi32 (bits, 23), _mm_set1_epi32 (127)));
 #else
     for (int lane = 0; lane < 2; ++lane)

@@ -23,8 +23,8 @@ public:
     {
         assert (static_cast<int> (design.getOddTaps().size()) == OddTaps && design.getHalfLength() == HalfLength);
         for (int j = 0; j < OddTaps; ++j)
-            taps[static_cast<std::size_t> (2 * j)] = taps[static_cast<std::size_t> (2 * j + 1)]
-                = design.getOddTaps()[static_cast<std::size_t> (j)];
+            taps[static_cast<std::size_t> (2 * j)] = taps[static_cast<std::size_t> (2 * j + 1)] =
+                design.getOddTaps()[static_cast<std::size_t> (j)];
         centreTap = design.getCentreTap();
         reset();
     }
@@ -133,7 +133,8 @@ private:
         {
             const V tap = L::load (&taps[static_cast<std::size_t> (2 * j)]);
             for (int b = 0; b < Count; ++b)
-                sum[static_cast<std::size_t> (b)] = sum[static_cast<std::size_t> (b)] + tap * L::load (newest + 2 * (b - j));
+                sum[static_cast<std::size_t> (b)] = sum[static_cast<std::size_t> (b)]
+                                                    + tap * L::load (newest + 2 * (b - j));
         }
         const V twiceCentre (2.0 * centreTap);
         for (int b = 0; b < Count; ++b)
@@ -156,7 +157,8 @@ private:
         {
             const V tap = L::load (&taps[static_cast<std::size_t> (2 * j)]);
             for (int b = 0; b < Count; ++b)
-                sum[static_cast<std::size_t> (b)] = sum[static_cast<std::size_t> (b)] + tap * L::load (first + 4 * (b - j));
+                sum[static_cast<std::size_t> (b)] = sum[static_cast<std::size_t> (b)]
+                                                    + tap * L::load (first + 4 * (b - j));
         }
         const V centre (centreTap);
         for (int b = 0; b < Count; ++b)
@@ -165,6 +167,6 @@ private:
 
     alignas (16) std::array<double, static_cast<std::size_t> (2 * OddTaps)> taps {};
     double centreTap = 0.5;
-    LaneHistory<OddTaps - 1, MaxInput> input;        // the up pass reads OddTaps - 1 inputs back
-    LaneHistory<numTaps - 1, 2 * MaxInput> output;   // the down pass reads N - 1 samples back
+    LaneHistory<OddTaps - 1, MaxInput> input;      // the up pass reads OddTaps - 1 inputs back
+    LaneHistory<numTaps - 1, 2 * MaxInput> output; // the down pass reads N - 1 samples back
 };

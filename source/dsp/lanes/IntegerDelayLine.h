@@ -51,7 +51,8 @@ public:
 
         std::array<float, maxDelay + 1> fromRing {};
         for (int j = 0; j < delay; ++j)
-            fromRing[static_cast<std::size_t> (j)] = static_cast<float> (ring[static_cast<std::size_t> ((writeIndex + 1 + j) % slots)]);
+            fromRing[static_cast<std::size_t> (j)] = static_cast<float> (
+                ring[static_cast<std::size_t> ((writeIndex + 1 + j) % slots)]);
 
         // The last d + 1 inputs, at the positions the per-sample writes would have left them.
         const int nextWrite = (writeIndex + numSamples) % slots;

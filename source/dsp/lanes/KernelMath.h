@@ -140,7 +140,10 @@ struct SoftplusRow
     int index0 = 0, index1 = 0;
     V oddWhole = V (1.0);
 
-    bool operator== (const SoftplusRow& other) const noexcept { return index0 == other.index0 && index1 == other.index1; }
+    bool operator== (const SoftplusRow& other) const noexcept
+    {
+        return index0 == other.index0 && index1 == other.index1;
+    }
 };
 
 // The row for `scaled` = w x segmentsPerUnit (w >= 0): the truncated value, clamped on the integer
@@ -192,7 +195,8 @@ MIROVEL_ALWAYS_INLINE V softplusPolynomial (V scaled, const SoftplusRow<V>& row)
 template <typename V>
 MIROVEL_ALWAYS_INLINE V softplusCutOff (V scaled, V value) noexcept
 {
-    return lanes::select (lanes::lessThan (V (softplustable::end * softplustable::segmentsPerUnit), scaled), V (0.0), value);
+    return lanes::select (lanes::lessThan (V (softplustable::end * softplustable::segmentsPerUnit), scaled), V (0.0),
+                          value);
 }
 
 // log1p(e^(-2w)) from `scaled` = w x segmentsPerUnit (exact, a power of two), evaluated with the

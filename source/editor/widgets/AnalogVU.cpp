@@ -42,9 +42,7 @@ bool AnalogVU::Images::areAllValid() const noexcept
            && bezel.isValid();
 }
 
-AnalogVU::AnalogVU() : AnalogVU (Images::fromCache())
-{
-}
+AnalogVU::AnalogVU() : AnalogVU (Images::fromCache()) {}
 
 AnalogVU::AnalogVU (Images images)
     : faceStereoOff (images.faceStereoOff),

@@ -94,8 +94,10 @@ public:
     juce::Array<juce::Component*> getVisibleLayers() const;
 
     // The vector stand-in for a whole meter (body, well and face), and for its face alone.
-    void paintVectorMeter (juce::Graphics&, juce::Rectangle<float> area, float needleValue, const juce::String& label) const;
-    void paintVectorFace (juce::Graphics&, juce::Rectangle<float> face, float needleValue, const juce::String& label) const;
+    void paintVectorMeter (juce::Graphics&, juce::Rectangle<float> area, float needleValue,
+                           const juce::String& label) const;
+    void paintVectorFace (juce::Graphics&, juce::Rectangle<float> face, float needleValue,
+                          const juce::String& label) const;
 
     bool areImagesLoaded() const noexcept { return imagesLoaded; }
     bool isLit() const noexcept { return lit; }

@@ -32,7 +32,7 @@ const juce::Colour redZone { 0xffb03030 };
 
 constexpr float faceCorner = 5.0f;
 constexpr std::array<float, 12> scaleMarksDb { -20.0f, -10.0f, -7.0f, -5.0f, -4.0f, -3.0f,
-                                               -2.0f, -1.0f, 0.0f, 1.0f, 2.0f, 3.0f };
+                                               -2.0f,  -1.0f,  0.0f,  1.0f,  2.0f,  3.0f };
 
 juce::ColourGradient verticalGradient (juce::Colour top, juce::Colour bottom, float x, float y1, float y2)
 {
@@ -68,7 +68,8 @@ void paintScaleMarks (juce::Graphics& g, const VuNeedleGeometry& geometry, float
                     inRedZone ? 1.6f : 1.1f);
 
         const auto label = juce::String (std::abs (static_cast<int> (mark)));
-        const auto box = juce::Rectangle<float> (18.0f, 12.0f).withCentre (geometry.pointAt (angle, geometry.length + 11.0f));
+        const auto box =
+            juce::Rectangle<float> (18.0f, 12.0f).withCentre (geometry.pointAt (angle, geometry.length + 11.0f));
         g.drawText (label, box, juce::Justification::centred, true);
     }
 }

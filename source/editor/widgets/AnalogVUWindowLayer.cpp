@@ -52,7 +52,8 @@ juce::Image renderNeedleShadow (float shadowLength, float needleLength, float sc
         for (int j = 0; j < height; ++j)
         {
             const auto v = (static_cast<float> (j) + 0.5f) / scale - shadowPadY;
-            const auto across = (std::erf ((v + shadowHalfThickness) / q) - std::erf ((v - shadowHalfThickness) / q)) * 0.5f;
+            const auto across = (std::erf ((v + shadowHalfThickness) / q) - std::erf ((v - shadowHalfThickness) / q))
+                                * 0.5f;
             const auto alpha = std::clamp (static_cast<long> (std::lround (fade * 255.0f * across * along)), 0L, 255L);
             pixels.setPixelColour (i, j, juce::Colour::fromRGBA (0, 0, 0, static_cast<juce::uint8> (alpha)));
         }
@@ -73,9 +74,7 @@ struct AnalogVU::WindowLayer::Frame
     bool software = false;
 };
 
-AnalogVU::WindowLayer::WindowLayer (AnalogVU& vu, int meterIndex) : owner (&vu), index (meterIndex)
-{
-}
+AnalogVU::WindowLayer::WindowLayer (AnalogVU& vu, int meterIndex) : owner (&vu), index (meterIndex) {}
 
 AnalogVU::WindowLayer::~WindowLayer() = default;
 
@@ -92,7 +91,8 @@ void AnalogVU::WindowLayer::paint (juce::Graphics& g)
     Frame frame;
     frame.meter = owner->getMeterBounds (index);
     frame.window = getWindowBounds (frame.meter);
-    frame.ownerToLayer = juce::AffineTransform::translation (static_cast<float> (-getX()), static_cast<float> (-getY()));
+    frame.ownerToLayer = juce::AffineTransform::translation (static_cast<float> (-getX()),
+                                                             static_cast<float> (-getY()));
     frame.scale = std::max (1.0f, context.getPhysicalPixelScaleFactor());
     frame.pixelWidth = std::max (1, static_cast<int> (std::ceil (static_cast<float> (getWidth()) * frame.scale)));
     frame.pixelHeight = std::max (1, static_cast<int> (std::ceil (static_cast<float> (getHeight()) * frame.scale)));
@@ -124,9 +124,11 @@ void AnalogVU::WindowLayer::paint (juce::Graphics& g)
 
 void AnalogVU::WindowLayer::rebuildCachedImages (const Frame& frame)
 {
-    const auto makeImage = [&frame] {
+    const auto makeImage = [&frame]
+    {
         if (frame.software)
-            return juce::Image (juce::Image::ARGB, frame.pixelWidth, frame.pixelHeight, true, juce::SoftwareImageType());
+            return juce::Image (juce::Image::ARGB, frame.pixelWidth, frame.pixelHeight, true,
+                                juce::SoftwareImageType());
 
         return juce::Image (juce::Image::ARGB, frame.pixelWidth, frame.pixelHeight, true, juce::NativeImageType());
     };

@@ -29,7 +29,8 @@ juce::Colour peakMarkerColour (float peakDb)
 } // namespace
 
 BarMeter::BarMeter (juce::String meterCaption, float minDb, float maxDb)
-    : caption (std::move (meterCaption)), ballistics (minDb, maxDb)
+    : caption (std::move (meterCaption)),
+      ballistics (minDb, maxDb)
 {
 }
 
@@ -114,8 +115,10 @@ void BarMeter::paintHeadBand (juce::Graphics& g, const MeterFrameLayout& layout,
         const auto text = peak > ballistics.minDb ? juce::String (peak, 1) : juce::String ("-inf");
         g.setColour (clipped ? readoutClipped : ConsolePalette::textDim);
         g.setFont (readoutFont);
-        g.drawText (text, juce::Rectangle<float> (x + s + 1.0f, 5.0f, std::max (w - s - 2.0f, 0.0f), std::max (headHeight, 0.0f)),
-                    juce::Justification::centredRight, true);
+        g.drawText (
+            text,
+            juce::Rectangle<float> (x + s + 1.0f, 5.0f, std::max (w - s - 2.0f, 0.0f), std::max (headHeight, 0.0f)),
+            juce::Justification::centredRight, true);
 
         x += w;
         remaining -= w;
@@ -167,7 +170,8 @@ void BarMeter::paintScale (juce::Graphics& g, const MeterFrameLayout& layout) co
     for (auto v = maxDb; v >= minDb; v -= scaleStepDb)
     {
         const auto y = layout.barsBottom() - ballistics.scaleFraction (v) * layout.barsHeight;
-        g.drawText (juce::String (static_cast<int> (v)), juce::Rectangle<float> (layout.scaleX + 2.0f, y - 7.0f, textWidth, 14.0f),
+        g.drawText (juce::String (static_cast<int> (v)),
+                    juce::Rectangle<float> (layout.scaleX + 2.0f, y - 7.0f, textWidth, 14.0f),
                     juce::Justification::centredLeft, true);
     }
 }

@@ -5,7 +5,8 @@
 #include <limits>
 
 BarMeterBallistics::BarMeterBallistics (float minimumDb, float maximumDb) noexcept
-    : minDb (minimumDb), maxDb (maximumDb)
+    : minDb (minimumDb),
+      maxDb (maximumDb)
 {
 }
 

@@ -14,6 +14,7 @@ void paint (juce::Graphics& g, float width, float height)
     g.fillRoundedRectangle (2.0f, 2.0f, fillWidth, fillHeight, corner);
 
     g.setColour (border);
-    g.drawRoundedRectangle (2.5f, 2.5f, std::max (0.0f, fillWidth - 1.0f), std::max (0.0f, fillHeight - 1.0f), corner, 1.0f);
+    g.drawRoundedRectangle (2.5f, 2.5f, std::max (0.0f, fillWidth - 1.0f), std::max (0.0f, fillHeight - 1.0f), corner,
+                            1.0f);
 }
 } // namespace DisplayPanel

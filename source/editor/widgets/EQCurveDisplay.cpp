@@ -1,8 +1,8 @@
 #include "editor/widgets/EQCurveDisplay.h"
 
 #include "dsp/ChannelVariation.h"
-#include "dsp/eq/EqBandDesign.h"
 #include "dsp/FilterPair.h"
+#include "dsp/eq/EqBandDesign.h"
 #include "editor/ConsoleFonts.h"
 #include "editor/ConsolePalette.h"
 #include "editor/widgets/DisplayPanel.h"
@@ -32,16 +32,8 @@ struct GridFrequency
 };
 
 constexpr GridFrequency gridFrequencies[] = {
-    { 20.0f, "20" },
-    { 50.0f, "50" },
-    { 100.0f, "100" },
-    { 200.0f, "200" },
-    { 500.0f, "500" },
-    { 1000.0f, "1k" },
-    { 2000.0f, "2k" },
-    { 5000.0f, "5k" },
-    { 10000.0f, "10k" },
-    { 20000.0f, "20k" },
+    { 20.0f, "20" },   { 50.0f, "50" },   { 100.0f, "100" }, { 200.0f, "200" },   { 500.0f, "500" },
+    { 1000.0f, "1k" }, { 2000.0f, "2k" }, { 5000.0f, "5k" }, { 10000.0f, "10k" }, { 20000.0f, "20k" },
 };
 
 constexpr int gridLevelsDb[] = { -12, -6, 0, 6, 12 };
@@ -68,13 +60,15 @@ float load (const std::atomic<float>* value) noexcept
 int channelNumberFor (float analogChannel) noexcept
 {
     using namespace channelVariationConstants;
-    return static_cast<int> (clampOrLow (analogChannel, static_cast<float> (firstChannel), static_cast<float> (lastChannel)));
+    return static_cast<int> (
+        clampOrLow (analogChannel, static_cast<float> (firstChannel), static_cast<float> (lastChannel)));
 }
 
 // The Audio EQ Cookbook high- or low-pass at the filters' Q, at the curve's rate.
 std::array<double, 5> cookbookPass (bool highPass, float cutoffHz) noexcept
 {
-    const double w0 = juce::MathConstants<double>::twoPi * static_cast<double> (cutoffHz) / EQCurveDisplay::curveSampleRate;
+    const double w0 = juce::MathConstants<double>::twoPi * static_cast<double> (cutoffHz)
+                      / EQCurveDisplay::curveSampleRate;
     const double s = std::sin (w0);
     const double c = std::cos (w0);
     const double alpha = s / (2.0 * static_cast<double> (FilterPair::resonance));
@@ -122,7 +116,8 @@ EQCurveDisplay::SnapshotSources::SnapshotSources (juce::AudioProcessorValueTreeS
 }
 
 EQCurveDisplay::EQCurveDisplay (juce::AudioProcessorValueTreeState& tree, std::shared_ptr<MeterState> state)
-    : apvts (tree), meterState (std::move (state))
+    : apvts (tree),
+      meterState (std::move (state))
 {
     outputSpectrumDb.fill (spectrumSilenceDb);
     engineSpectrumDb.fill (spectrumSilenceDb);
@@ -381,8 +376,8 @@ float EQCurveDisplay::getSpectrumNyquist() const noexcept
     return meterState != nullptr ? static_cast<float> (currentSampleRate() * 0.5) : 24000.0f;
 }
 
-void EQCurveDisplay::transformRing (const MeterState::Ring& ring, const std::atomic<int>& writeIndex,
-                                    FftBuffer& buffer, Spectrum& spectrumDb) noexcept
+void EQCurveDisplay::transformRing (const MeterState::Ring& ring, const std::atomic<int>& writeIndex, FftBuffer& buffer,
+                                    Spectrum& spectrumDb) noexcept
 {
     // The newest samples, oldest first, windowed; the upper half of the buffer is the transform's
     // working space.
@@ -589,12 +584,14 @@ void EQCurveDisplay::paintCurve (juce::Graphics& g, const EqCurveGeometry& geome
     g.strokePath (path, juce::PathStrokeType (2.0f));
 }
 
-void EQCurveDisplay::paintHandles (juce::Graphics& g, const EqCurveGeometry& geometry, const EqCurveSnapshot& snapshot) const
+void EQCurveDisplay::paintHandles (juce::Graphics& g, const EqCurveGeometry& geometry,
+                                   const EqCurveSnapshot& snapshot) const
 {
     for (int handle = 1; handle <= 3; ++handle)
     {
         const float frequency = handleFrequency (handle, snapshot);
-        const juce::Point<float> centre (geometry.xForFrequency (frequency), geometry.yForCurveDb (curveDbAt (frequency)));
+        const juce::Point<float> centre (geometry.xForFrequency (frequency),
+                                         geometry.yForCurveDb (curveDbAt (frequency)));
 
         fillDisc (g, centre, 8.0f, ConsolePalette::surface);
         fillDisc (g, centre, 6.0f, ConsolePalette::accent);

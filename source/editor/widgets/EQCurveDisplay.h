@@ -19,8 +19,7 @@
 // The curve is designed with the equaliser's own band design fixed to 48 kHz, so it looks the
 // same at every host rate. A 33 ms timer transforms the meter state's rings and repaints only
 // when the parameters, the rate or a visible spectrum bin changed. Message thread only.
-class EQCurveDisplay : public juce::Component,
-                       private juce::Timer
+class EQCurveDisplay : public juce::Component, private juce::Timer
 {
 public:
     static constexpr int fftOrder = 11;
@@ -101,8 +100,8 @@ private:
 
     void timerCallback() override;
 
-    void transformRing (const MeterState::Ring& ring, const std::atomic<int>& writeIndex,
-                        FftBuffer& buffer, Spectrum& spectrumDb) noexcept;
+    void transformRing (const MeterState::Ring& ring, const std::atomic<int>& writeIndex, FftBuffer& buffer,
+                        Spectrum& spectrumDb) noexcept;
     bool spectraChangedSinceShown() noexcept;
     double currentSampleRate() const noexcept;
 

@@ -18,10 +18,9 @@ struct EqCurveSnapshot
     // Exact comparison: any change of a value, however small, is a new curve.
     bool operator== (const EqCurveSnapshot& other) const noexcept
     {
-        return lfGain == other.lfGain && mfFreq == other.mfFreq && mfGain == other.mfGain
-               && hfGain == other.hfGain && hpfFreq == other.hpfFreq && lpfFreq == other.lpfFreq
-               && analogChannel == other.analogChannel && eqOn == other.eqOn
-               && lfFreqHi == other.lfFreqHi && hfFreqHi == other.hfFreqHi;
+        return lfGain == other.lfGain && mfFreq == other.mfFreq && mfGain == other.mfGain && hfGain == other.hfGain
+               && hpfFreq == other.hpfFreq && lpfFreq == other.lpfFreq && analogChannel == other.analogChannel
+               && eqOn == other.eqOn && lfFreqHi == other.lfFreqHi && hfFreqHi == other.hfFreqHi;
     }
 
     bool operator!= (const EqCurveSnapshot& other) const noexcept { return ! (*this == other); }

@@ -8,8 +8,7 @@
 // A two-position switch for a bool parameter: a recessed button per half with its text, the lit
 // half showing the value, and an optional caption underneath. A click sets the value of the half
 // clicked (the lit half again writes the same value). With `invert`, the left half stands for on.
-class FreqSwitch : public juce::Component,
-                   public juce::Timer
+class FreqSwitch : public juce::Component, public juce::Timer
 {
 public:
     static constexpr int pollIntervalMs = 66;

@@ -35,8 +35,7 @@ juce::Path historyPath (const GRHistoryLayout& layout, PointY&& yOfPoint)
 }
 } // namespace
 
-GRHistoryDisplay::GRHistoryDisplay (std::shared_ptr<MeterState> state)
-    : meterState (std::move (state))
+GRHistoryDisplay::GRHistoryDisplay (std::shared_ptr<MeterState> state) : meterState (std::move (state))
 {
     startTimer (timerIntervalMs);
 }
@@ -86,7 +85,8 @@ void GRHistoryDisplay::paintGrid (juce::Graphics& g, const GRHistoryLayout& layo
 
         g.setColour (ConsolePalette::textDim);
         g.drawText (juce::String (db),
-                    juce::Rectangle<float> (GRHistoryLayout::innerLeft, y - 6.0f, std::max (0.0f, layout.labelWidth - 2.0f), 12.0f),
+                    juce::Rectangle<float> (GRHistoryLayout::innerLeft, y - 6.0f,
+                                            std::max (0.0f, layout.labelWidth - 2.0f), 12.0f),
                     juce::Justification::centredRight, true);
     }
 }
@@ -115,7 +115,8 @@ void GRHistoryDisplay::paintReduction (juce::Graphics& g, const GRHistoryLayout&
 
 void GRHistoryDisplay::paintFooter (juce::Graphics& g, const GRHistoryLayout& layout) const
 {
-    const juce::Rectangle<float> footer (GRHistoryLayout::innerLeft, layout.footerY, layout.innerWidth, layout.footerHeight);
+    const juce::Rectangle<float> footer (GRHistoryLayout::innerLeft, layout.footerY, layout.innerWidth,
+                                         layout.footerHeight);
     g.setColour (ConsolePalette::text);
 
     g.setFont (makeFont (10.0f, true));

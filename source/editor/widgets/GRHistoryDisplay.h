@@ -11,8 +11,7 @@
 // reduction hanging from the top of a 0..-40 dB grid as a red fill, the input level as a grey
 // line on the same grid, and a readout of the current reduction. A 33 ms timer advances the
 // history and repaints only when it moved or its newest values changed. Message thread only.
-class GRHistoryDisplay : public juce::Component,
-                         private juce::Timer
+class GRHistoryDisplay : public juce::Component, private juce::Timer
 {
 public:
     // `meterState` may be null: the history then stays flat.

@@ -85,7 +85,8 @@ float GRHistoryLayout::yForLevel (float db) const noexcept
 
 float GRHistoryLayout::yForReduction (float reductionDb) const noexcept
 {
-    return plotBottom() - clampOrLow ((-GRHistory::floorDb - reductionDb) / -GRHistory::floorDb, 0.0f, 1.0f) * plotHeight;
+    return plotBottom()
+           - clampOrLow ((-GRHistory::floorDb - reductionDb) / -GRHistory::floorDb, 0.0f, 1.0f) * plotHeight;
 }
 
 float GRHistoryLayout::xForPoint (int index) const noexcept

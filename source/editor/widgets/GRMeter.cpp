@@ -25,9 +25,7 @@ float cleanGainReduction (float db) noexcept
     return db;
 }
 
-GRMeter::GRMeter (juce::String meterCaption) : caption (std::move (meterCaption))
-{
-}
+GRMeter::GRMeter (juce::String meterCaption) : caption (std::move (meterCaption)) {}
 
 GRMeter::~GRMeter() = default;
 
@@ -69,7 +67,8 @@ void GRMeter::paint (juce::Graphics& g)
 
             const auto fraction = std::clamp (grDb[static_cast<size_t> (j)] / scaleTopDb, 0.0f, 1.0f);
             g.setColour (ConsolePalette::accent);
-            g.fillRect (juce::Rectangle<float> (x, layout.barsY, columns.barWidth, std::max (layout.barsHeight * fraction, 0.0f)));
+            g.fillRect (juce::Rectangle<float> (x, layout.barsY, columns.barWidth,
+                                                std::max (layout.barsHeight * fraction, 0.0f)));
         }
     }
 
@@ -97,7 +96,8 @@ void GRMeter::paintReadouts (juce::Graphics& g, const MeterFrameLayout& layout) 
 {
     g.setFont (meterReadoutFont (layout));
 
-    const auto drawReadout = [&] (float db, juce::Rectangle<float> area) {
+    const auto drawReadout = [&] (float db, juce::Rectangle<float> area)
+    {
         g.setColour (db > activeReadoutDb ? ConsolePalette::accent : ConsolePalette::textDim);
         g.drawText (readoutText (db), area, juce::Justification::centred, true);
     };

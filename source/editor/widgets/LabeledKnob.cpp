@@ -64,11 +64,11 @@ void LabeledKnob::endOpenDrag()
     const auto now = juce::Time::getCurrentTime();
     const auto position = juce::Point<float> (slider.lastX, slider.lastY);
     const auto downPosition = juce::Point<float> (slider.downX, slider.downY);
-    const juce::MouseEvent mouseUp (juce::Desktop::getInstance().getMainMouseSource(), position,
-                                    juce::ModifierKeys(), juce::MouseInputSource::defaultPressure,
-                                    juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
-                                    juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &slider,
-                                    &slider, now, downPosition, now, 1, false);
+    const juce::MouseEvent mouseUp (juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys(),
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                    juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                                    juce::MouseInputSource::defaultTiltY, &slider, &slider, now, downPosition, now, 1,
+                                    false);
 
     slider.juce::Slider::mouseUp (mouseUp);
     slider.clearFineDrag();
@@ -139,9 +139,7 @@ void LabeledKnob::timerCallback()
             }
             break;
 
-        default:
-            stopTimer();
-            break;
+        default: stopTimer(); break;
     }
 }
 

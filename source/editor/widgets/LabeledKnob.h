@@ -10,8 +10,7 @@
 // A filmstrip knob bound to one parameter, with its caption underneath. After every change of
 // value, and on every press, the caption gives way to the parameter's value text for a moment,
 // then fades back to the caption.
-class LabeledKnob : public juce::Component,
-                    public juce::Timer
+class LabeledKnob : public juce::Component, public juce::Timer
 {
 public:
     // Flash timeline, in ticks of the 33 ms timer.

@@ -53,7 +53,8 @@ bool isPaintCoveredByLayers (juce::Graphics& g, const juce::Component& painted,
                 return false;
 
         const auto x1 = static_cast<int> (std::ceil (area.getX())), y1 = static_cast<int> (std::ceil (area.getY()));
-        const auto x2 = static_cast<int> (std::floor (area.getRight())), y2 = static_cast<int> (std::floor (area.getBottom()));
+        const auto x2 = static_cast<int> (std::floor (area.getRight())),
+                   y2 = static_cast<int> (std::floor (area.getBottom()));
 
         if (x2 > x1 && y2 > y1)
             remaining.subtract (juce::Rectangle<int> (x1, y1, x2 - x1, y2 - y1));

@@ -7,8 +7,7 @@
 
 // The round polarity button: a square recessed button with the polarity symbol (a circle crossed
 // by a diagonal), lit in amber when the bool parameter is on. A click toggles it.
-class PolarityDot : public juce::Component,
-                    public juce::Timer
+class PolarityDot : public juce::Component, public juce::Timer
 {
 public:
     static constexpr int pollIntervalMs = 83;

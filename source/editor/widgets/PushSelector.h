@@ -8,8 +8,7 @@
 // A row of push buttons for a choice parameter, one per label, 3 px apart; the selected one is
 // pressed and glows in its segment colour (or the accent). A click selects the segment whose
 // equal division of the whole width (gaps included) holds it.
-class PushSelector : public juce::Component,
-                     public juce::Timer
+class PushSelector : public juce::Component, public juce::Timer
 {
 public:
     static constexpr int pollIntervalMs = 83;

@@ -66,16 +66,18 @@ void drawFaceLayers (juce::Graphics& g, juce::Rectangle<float> face, float fr, b
 {
     if (on)
     {
-        paintClippedToFace (g, face, fr, [&]
-        {
+        paintClippedToFace (g, face, fr,
+                            [&]
+                            {
             applyGradientFill (g, verticalGradient (black (128), face.getY(), juce::Colours::transparentBlack,
                                                     face.getY() + face.getHeight() * 0.62f, face.getCentreX()));
             g.fillRect (face);
         });
     }
 
-    paintClippedToFace (g, face, fr, [&]
-    {
+    paintClippedToFace (g, face, fr,
+                        [&]
+                        {
         const auto glossHeight = std::max (face.getHeight() * 0.52f, 0.0f);
         applyGradientFill (g, verticalGradient (white (look.glossAlpha), face.getY(), juce::Colours::transparentWhite,
                                                 face.getY() + glossHeight, face.getCentreX()));
@@ -85,8 +87,9 @@ void drawFaceLayers (juce::Graphics& g, juce::Rectangle<float> face, float fr, b
 
     if (on)
     {
-        paintClippedToFace (g, face, fr, [&]
-        {
+        paintClippedToFace (g, face, fr,
+                            [&]
+                            {
             const auto centre = face.getCentre();
             const auto radius = std::max (face.getWidth(), face.getHeight()) * 0.85f;
             juce::ColourGradient glow (accent.withAlpha ((juce::uint8) 148), centre, accent.withAlpha ((juce::uint8) 0),

@@ -78,9 +78,9 @@ void drawSlideThumb (juce::Graphics& g, juce::Rectangle<float> thumb)
         g.reduceClipRegion (outline);
 
         const auto glossHeight = std::max (0.5f * th, 0.0f);
-        applyGradientFill (g, juce::ColourGradient (juce::Colours::white.withAlpha ((juce::uint8) 51), thumb.getCentreX(),
-                                                    thumb.getY(), juce::Colours::transparentWhite, thumb.getCentreX(),
-                                                    thumb.getY() + glossHeight, false));
+        applyGradientFill (g, juce::ColourGradient (juce::Colours::white.withAlpha ((juce::uint8) 51),
+                                                    thumb.getCentreX(), thumb.getY(), juce::Colours::transparentWhite,
+                                                    thumb.getCentreX(), thumb.getY() + glossHeight, false));
         g.fillRoundedRectangle (thumb.getX() + 0.4f * corner, thumb.getY(), std::max (tw - 0.8f * corner, 0.0f),
                                 glossHeight, 0.6f * corner);
     }
@@ -99,8 +99,8 @@ void drawSlideThumb (juce::Graphics& g, juce::Rectangle<float> thumb)
 } // namespace
 
 SectionToggle::SectionToggle (juce::AudioProcessorValueTreeState& tree, const juce::String& paramID,
-                              juce::Colour accentToUse, juce::String labelToUse, bool buttonStyleFlag, bool ledStyleFlag,
-                              bool slideStyleFlag)
+                              juce::Colour accentToUse, juce::String labelToUse, bool buttonStyleFlag,
+                              bool ledStyleFlag, bool slideStyleFlag)
     : accent (accentToUse),
       label (std::move (labelToUse)),
       buttonStyle (buttonStyleFlag),
@@ -199,9 +199,9 @@ void SectionToggle::paintLed (juce::Graphics& g, bool on) const
         g.fillEllipse (circle (centre, 2.8f * lr));
     }
 
-    applyGradientFill (g, juce::ColourGradient (on ? accent.brighter (0.55f) : lensOffTop, centre.x, centre.y - 0.5f * lr,
-                                                on ? accent.darker (0.35f) : lensOffBottom, centre.x, centre.y + lr,
-                                                false));
+    applyGradientFill (g, juce::ColourGradient (on ? accent.brighter (0.55f) : lensOffTop, centre.x,
+                                                centre.y - 0.5f * lr, on ? accent.darker (0.35f) : lensOffBottom,
+                                                centre.x, centre.y + lr, false));
     g.fillEllipse (circle (centre, lr));
 
     if (on)
@@ -217,7 +217,8 @@ void SectionToggle::paintLed (juce::Graphics& g, bool on) const
     const auto fontHeight = juce::jlimit (10.0f, 12.0f, 0.52f * face.getHeight());
     g.setColour (on ? ConsolePalette::text : ConsolePalette::textDim);
     g.setFont (makeFittedFont (label, 0.92f * textWidth, fontHeight, on));
-    g.drawText (label, juce::Rectangle<float> (face.getX() + face.getHeight(), face.getY(), textWidth, face.getHeight()),
+    g.drawText (label,
+                juce::Rectangle<float> (face.getX() + face.getHeight(), face.getY(), textWidth, face.getHeight()),
                 juce::Justification::centred, true);
 }
 

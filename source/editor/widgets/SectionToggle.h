@@ -9,8 +9,7 @@
 // flags, the last one first: `slideStyle` gives a slide switch whose thumb moves right and whose
 // track glows in the accent when on; `ledStyle` gives a recessed button with an LED and the label;
 // with neither, a recessed button with the label centred. A click toggles it.
-class SectionToggle : public juce::Component,
-                      public juce::Timer
+class SectionToggle : public juce::Component, public juce::Timer
 {
 public:
     static constexpr int pollIntervalMs = 83;

@@ -31,9 +31,11 @@ std::string folderUri (const std::string& path)
 UridTable::UridTable()
 {
     mapData.handle = this;
-    mapData.map = [] (LV2_URID_Map_Handle handle, const char* uri) { return static_cast<UridTable*> (handle)->map (uri); };
+    mapData.map = [] (LV2_URID_Map_Handle handle, const char* uri)
+    { return static_cast<UridTable*> (handle)->map (uri); };
     unmapData.handle = this;
-    unmapData.unmap = [] (LV2_URID_Unmap_Handle handle, LV2_URID urid) { return static_cast<UridTable*> (handle)->unmap (urid); };
+    unmapData.unmap = [] (LV2_URID_Unmap_Handle handle, LV2_URID urid)
+    { return static_cast<UridTable*> (handle)->unmap (urid); };
 }
 
 LV2_URID UridTable::map (const char* uri)
@@ -83,7 +85,7 @@ std::vector<std::string> Lv2Bundle::objects (const std::string& subject, const s
     auto* nodes = lilv_world_find_nodes (world, subjectNode.get(), predicateNode.get(), nullptr);
 
     LILV_FOREACH (nodes, i, nodes)
-        result.emplace_back (lilv_node_as_string (lilv_nodes_get (nodes, i)));
+    result.emplace_back (lilv_node_as_string (lilv_nodes_get (nodes, i)));
 
     lilv_nodes_free (nodes);
     return result;
@@ -137,7 +139,9 @@ std::vector<std::string> Lv2Bundle::presetLabels() const
 }
 
 Lv2Instance::Lv2Instance (const Lv2Bundle& bundleIn, UridTable& uridsIn)
-    : bundle (bundleIn), urids (uridsIn), propertyPrefix (std::string (MIROVEL_LV2_URI) + ":")
+    : bundle (bundleIn),
+      urids (uridsIn),
+      propertyPrefix (std::string (MIROVEL_LV2_URI) + ":")
 {
     for (int channel = 0; channel < 2; ++channel)
     {
@@ -260,7 +264,8 @@ std::map<std::string, float> Lv2Instance::readNotify() const
 
         const LV2_Atom* property = nullptr;
         const LV2_Atom* value = nullptr;
-        lv2_atom_object_get (object, urids.map (LV2_PATCH__property), &property, urids.map (LV2_PATCH__value), &value, 0);
+        lv2_atom_object_get (object, urids.map (LV2_PATCH__property), &property, urids.map (LV2_PATCH__value), &value,
+                             0);
 
         if (property == nullptr || value == nullptr || property->type != forge.URID)
             continue;
@@ -280,7 +285,7 @@ std::map<std::string, float> Lv2Instance::readNotify() const
 }
 
 std::map<std::string, float> Lv2Instance::run (const std::vector<std::vector<float>>& input,
-                                              std::vector<std::vector<float>>& output, int offset, int numSamples)
+                                               std::vector<std::vector<float>>& output, int offset, int numSamples)
 {
     for (std::size_t channel = 0; channel < 2; ++channel)
     {
@@ -316,9 +321,11 @@ std::map<std::string, float> Lv2Instance::runSilence (int numSamples)
 
 LilvState* Lv2Instance::saveState()
 {
-    const auto noPortValues = [] (const char*, void*, std::uint32_t*, std::uint32_t*) -> const void* { return nullptr; };
-    return lilv_state_new_from_instance (bundle.plugin, instance, urids.mapFeature(), nullptr, nullptr, nullptr, nullptr,
-                                         noPortValues, nullptr, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features.data());
+    const auto noPortValues = [] (const char*, void*, std::uint32_t*, std::uint32_t*) -> const void*
+    { return nullptr; };
+    return lilv_state_new_from_instance (bundle.plugin, instance, urids.mapFeature(), nullptr, nullptr, nullptr,
+                                         nullptr, noPortValues, nullptr, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
+                                         features.data());
 }
 
 void Lv2Instance::restoreState (const LilvState* state)

@@ -28,7 +28,8 @@ std::vector<float> sine (int numSamples, double amplitude)
 {
     std::vector<float> out (static_cast<size_t> (numSamples));
     for (size_t n = 0; n < out.size(); ++n)
-        out[n] = static_cast<float> (amplitude * std::sin (2.0 * std::numbers::pi * 997.0 * static_cast<double> (n) / 48000.0));
+        out[n] = static_cast<float> (amplitude
+                                     * std::sin (2.0 * std::numbers::pi * 997.0 * static_cast<double> (n) / 48000.0));
     return out;
 }
 
@@ -65,7 +66,8 @@ protected:
     // Runs `input` (both channels) from block `first` up to block `end` of maxBlock samples into
     // `output`; returns the notify messages of each block.
     static std::vector<std::map<std::string, float>> runBlocks (Lv2Instance& plugin, const std::vector<float>& input,
-                                                                std::vector<std::vector<float>>& output, int first, int end)
+                                                                std::vector<std::vector<float>>& output, int first,
+                                                                int end)
     {
         std::vector<std::map<std::string, float>> sent;
         const std::vector<std::vector<float>> channels (2, input);
@@ -89,12 +91,12 @@ TEST_F (Lv2Host, MetadataTellsTypesUnitsAndChoices)
     };
 
     const Row rows[] {
-        { "inputGain", "Float", "db" },     { "outputGain", "Float", "db" },  { "compThresh", "Float", "db" },
-        { "compGrMeter", "Float", "db" },   { "hpfFreq", "Float", "hz" },     { "lpfFreq", "Float", "hz" },
-        { "mfFreq", "Float", "hz" },        { "compScHpf", "Float", "hz" },   { "monoMakerHz", "Float", "hz" },
-        { "compRelease", "Float", "ms" },   { "bloomAmount", "Float", "pc" }, { "stWidth", "Float", "pc" },
-        { "analogChannel", "Int", "" },     { "osRealtime", "Int", "" },      { "compDetect", "Int", "" },
-        { "eqOn", "Bool", "" },             { "bypass", "Bool", "" },
+        { "inputGain", "Float", "db" },   { "outputGain", "Float", "db" },  { "compThresh", "Float", "db" },
+        { "compGrMeter", "Float", "db" }, { "hpfFreq", "Float", "hz" },     { "lpfFreq", "Float", "hz" },
+        { "mfFreq", "Float", "hz" },      { "compScHpf", "Float", "hz" },   { "monoMakerHz", "Float", "hz" },
+        { "compRelease", "Float", "ms" }, { "bloomAmount", "Float", "pc" }, { "stWidth", "Float", "pc" },
+        { "analogChannel", "Int", "" },   { "osRealtime", "Int", "" },      { "compDetect", "Int", "" },
+        { "eqOn", "Bool", "" },           { "bypass", "Bool", "" },
     };
 
     for (const auto& row : rows)
@@ -144,9 +146,10 @@ TEST_F (Lv2Host, NotifyCarriesEveryTrueValueAfterInstantiation)
     }
 
     // Values hosts showed as 0 before.
-    const std::tuple<const char*, float> known[] { { "lpfFreq", 20000.0f }, { "stWidth", 100.0f }, { "mfFreq", 1000.0f },
-                                                    { "compThresh", 20.0f }, { "bloomAmount", 30.0f }, { "osRealtime", 1.0f },
-                                                    { "eqOn", 1.0f },        { "analogChannel", 1.0f } };
+    const std::tuple<const char*, float> known[] { { "lpfFreq", 20000.0f },  { "stWidth", 100.0f },
+                                                   { "mfFreq", 1000.0f },    { "compThresh", 20.0f },
+                                                   { "bloomAmount", 30.0f }, { "osRealtime", 1.0f },
+                                                   { "eqOn", 1.0f },         { "analogChannel", 1.0f } };
     for (const auto& [id, value] : known)
         EXPECT_EQ (sent.at (id), value) << id;
 
@@ -158,9 +161,9 @@ TEST_F (Lv2Host, NotifyCarriesEveryTrueValueAfterAStateRestore)
 {
     // Values sent the way the metadata types them: switches as booleans, choices as integers.
     const std::tuple<const char*, float, AtomKind> changes[] {
-        { "lpfFreq", 5000.0f, AtomKind::floatValue },  { "stWidth", 150.0f, AtomKind::floatValue },
-        { "inputGain", -3.5f, AtomKind::floatValue },  { "analogChannel", 12.0f, AtomKind::intValue },
-        { "osRealtime", 3.0f, AtomKind::intValue },    { "compOn", 1.0f, AtomKind::boolValue },
+        { "lpfFreq", 5000.0f, AtomKind::floatValue }, { "stWidth", 150.0f, AtomKind::floatValue },
+        { "inputGain", -3.5f, AtomKind::floatValue }, { "analogChannel", 12.0f, AtomKind::intValue },
+        { "osRealtime", 3.0f, AtomKind::intValue },   { "compOn", 1.0f, AtomKind::boolValue },
         { "bypass", 1.0f, AtomKind::boolValue },
     };
 

@@ -16,8 +16,8 @@ namespace
 {
 // Delays of the dry and driven signal at R that match the extra stages (figures shared with the
 // latency bookkeeping); the delays inside the stages are set where the bank declares its lines.
-constexpr int stage2xDelay = ironstage::twoTimesStageDelay;              // 2x Body and Air
-constexpr int stage4xDelay = ironstage::fourTimesStageDelay;             // 4x
+constexpr int stage2xDelay = ironstage::twoTimesStageDelay;  // 2x Body and Air
+constexpr int stage4xDelay = ironstage::fourTimesStageDelay; // 4x
 
 // The alias-suppressed paths run a block in chunks of `kernelChunk` block-rate samples. The
 // feedback loop waits on itself from one step to the next, while a half-band sum, the emphasis
@@ -43,7 +43,7 @@ Biquad<double> makeShelf (bool high, double rate, double frequency, double q, do
 {
     using Coefficients = juce::dsp::IIR::ArrayCoefficients<double>;
     return Biquad<double>::fromUnnormalised (high ? Coefficients::makeHighShelf (rate, frequency, q, gain)
-                                                : Coefficients::makeLowShelf (rate, frequency, q, gain));
+                                                  : Coefficients::makeLowShelf (rate, frequency, q, gain));
 }
 
 bool finite (std::initializer_list<const LanePair*> values) noexcept
@@ -95,7 +95,8 @@ void IronBank::designEmphasis (const std::array<float, ironConstants::count>& co
 
     const IronConstants c (constants);
     const bool air = mode == airMode;
-    const double frequency = std::min (static_cast<double> (air ? c.airEmphasisFrequency() : c.bodyEmphasisFrequency()), 0.49 * blockRate);
+    const double frequency = std::min (static_cast<double> (air ? c.airEmphasisFrequency() : c.bodyEmphasisFrequency()),
+                                       0.49 * blockRate);
     preEmphasis = makeShelf (air, blockRate, frequency, c.emphasisQ(), gainFromDb (c.emphasisGainDb()));
     deEmphasis = makeShelf (air, blockRate, frequency, c.emphasisQ(), gainFromDb (-c.emphasisGainDb()));
 }
@@ -106,11 +107,13 @@ void IronBank::designOutputShelves (const std::array<float, ironConstants::count
         return;
 
     const IronConstants c (constants);
-    const auto highFrequency = static_cast<double> (std::min (c.outputHighShelfFrequencyCeiling(),
-                                                              static_cast<float> (hostRate) * c.outputHighShelfFrequencyPerRate()));
-    outputLowShelf = makeShelf (false, hostRate, std::min (static_cast<double> (c.outputLowShelfFrequency()), 0.49 * hostRate),
+    const auto highFrequency = static_cast<double> (std::min (
+        c.outputHighShelfFrequencyCeiling(), static_cast<float> (hostRate) * c.outputHighShelfFrequencyPerRate()));
+    outputLowShelf = makeShelf (false, hostRate,
+                                std::min (static_cast<double> (c.outputLowShelfFrequency()), 0.49 * hostRate),
                                 c.outputLowShelfQ(), gainFromDb (c.outputLowShelfGainDb()));
-    outputHighShelf = makeShelf (true, hostRate, highFrequency, c.outputHighShelfQ(), gainFromDb (c.outputHighShelfGainDb()));
+    outputHighShelf = makeShelf (true, hostRate, highFrequency, c.outputHighShelfQ(),
+                                 gainFromDb (c.outputHighShelfGainDb()));
 }
 
 void IronBank::clearFilters() noexcept
@@ -149,19 +152,36 @@ bool IronBank::hasFiniteState() const noexcept
 {
     const auto stageFinite = [] (const ResidualState& s)
     {
-        return finite ({ &s.linearMemory, &s.linearDc, &s.nonlinearMemory, &s.nonlinearDc, &s.nl.previousInput, &s.nl.previousIntegral,
-                         &s.nl.memoryBefore, &s.nl.logTerm, &s.nl.inverseStep, &s.nl.quotientRest });
+        return finite ({ &s.linearMemory, &s.linearDc, &s.nonlinearMemory, &s.nonlinearDc, &s.nl.previousInput,
+                         &s.nl.previousIntegral, &s.nl.memoryBefore, &s.nl.logTerm, &s.nl.inverseStep,
+                         &s.nl.quotientRest });
     };
     return std::isfinite (tanhFeedback[0]) && std::isfinite (tanhFeedback[1])
-           && finite ({ &tanhDc, &blockerInput, &blockerOutput, &blockRateLoopMemory, &blockRateLoopDc, &blockRateLoopNl.previousInput,
-                        &blockRateLoopNl.previousIntegral, &blockRateLoopNl.memoryBefore, &blockRateLoopNl.logTerm,
-                        &blockRateLoopNl.inverseStep, &blockRateLoopNl.quotientRest, &linearBranchMemory, &linearBranchDc,
-                        &preEmphasisState.s1, &preEmphasisState.s2, &deEmphasisState.s1, &deEmphasisState.s2,
-                        &outputLowShelfState.s1, &outputLowShelfState.s2, &outputHighShelfState.s1, &outputHighShelfState.s2 })
-           && stageFinite (stageAt2R) && stageFinite (stageAt4R)
-           && outerHalfBand.isFinite() && innerHalfBand.isFinite() && fourTimesHalfBand.isFinite()
-           && drivenDelay2x.isFinite() && dryDelay2x.isFinite() && bodyResidualDelay.isFinite() && innerResidualDelay.isFinite()
-           && drivenDelay4x.isFinite() && dryDelay4x.isFinite() && residualDelay4x.isFinite();
+           && finite ({ &tanhDc,
+                        &blockerInput,
+                        &blockerOutput,
+                        &blockRateLoopMemory,
+                        &blockRateLoopDc,
+                        &blockRateLoopNl.previousInput,
+                        &blockRateLoopNl.previousIntegral,
+                        &blockRateLoopNl.memoryBefore,
+                        &blockRateLoopNl.logTerm,
+                        &blockRateLoopNl.inverseStep,
+                        &blockRateLoopNl.quotientRest,
+                        &linearBranchMemory,
+                        &linearBranchDc,
+                        &preEmphasisState.s1,
+                        &preEmphasisState.s2,
+                        &deEmphasisState.s1,
+                        &deEmphasisState.s2,
+                        &outputLowShelfState.s1,
+                        &outputLowShelfState.s2,
+                        &outputHighShelfState.s1,
+                        &outputHighShelfState.s2 })
+           && stageFinite (stageAt2R) && stageFinite (stageAt4R) && outerHalfBand.isFinite() && innerHalfBand.isFinite()
+           && fourTimesHalfBand.isFinite() && drivenDelay2x.isFinite() && dryDelay2x.isFinite()
+           && bodyResidualDelay.isFinite() && innerResidualDelay.isFinite() && drivenDelay4x.isFinite()
+           && dryDelay4x.isFinite() && residualDelay4x.isFinite();
 }
 
 // The states a kernel loop keeps in registers: read at the start of a block, written back at its
@@ -177,10 +197,13 @@ struct IronBank::Registers
         NonlinearityMemory<V> nl;
 
         explicit Stage (const ResidualState& s) noexcept
-            : linearMemory (s.linearMemory.get<L>()), linearDc (s.linearDc.get<L>()),
-              nonlinearMemory (s.nonlinearMemory.get<L>()), nonlinearDc (s.nonlinearDc.get<L>()),
+            : linearMemory (s.linearMemory.get<L>()),
+              linearDc (s.linearDc.get<L>()),
+              nonlinearMemory (s.nonlinearMemory.get<L>()),
+              nonlinearDc (s.nonlinearDc.get<L>()),
               nl { s.nl.previousInput.get<L>(), s.nl.previousIntegral.get<L>(), s.nl.primed.get<L>(),
-                   s.nl.memoryBefore.get<L>(), s.nl.logTerm.get<L>(), s.nl.inverseStep.get<L>(), s.nl.quotientRest.get<L>() }
+                   s.nl.memoryBefore.get<L>(),  s.nl.logTerm.get<L>(),          s.nl.inverseStep.get<L>(),
+                   s.nl.quotientRest.get<L>() }
         {
         }
 
@@ -202,7 +225,8 @@ struct IronBank::Registers
         // The nonlinear loop and its linear copy at one rate; returns the nonlinear excess: the
         // DC-blocked loop output minus what the same loop gives with the tanh replaced by its
         // tangent at the bias point.
-        MIROVEL_ALWAYS_INLINE V process (V p, const LoopConstants<V>& loop, V dcPole, V oneMinusDcPole, const KernelConstants<V>& k) noexcept
+        MIROVEL_ALWAYS_INLINE V process (V p, const LoopConstants<V>& loop, V dcPole, V oneMinusDcPole,
+                                         const KernelConstants<V>& k) noexcept
         {
             const V lin = k.slope * (p + k.feedback * linearMemory);
             linearMemory = loop.memory * linearMemory + loop.oneMinusMemory * lin;
@@ -216,8 +240,10 @@ struct IronBank::Registers
     };
 
     explicit Registers (const IronBank& bank) noexcept
-        : preS1 (bank.preEmphasisState.s1.get<L>()), preS2 (bank.preEmphasisState.s2.get<L>()),
-          deS1 (bank.deEmphasisState.s1.get<L>()), deS2 (bank.deEmphasisState.s2.get<L>())
+        : preS1 (bank.preEmphasisState.s1.get<L>()),
+          preS2 (bank.preEmphasisState.s2.get<L>()),
+          deS1 (bank.deEmphasisState.s1.get<L>()),
+          deS2 (bank.deEmphasisState.s2.get<L>())
     {
     }
 
@@ -233,7 +259,8 @@ struct IronBank::Registers
 };
 
 template <typename L>
-void IronBank::runAntiderivative (float* const* samples, std::size_t n, float drive, float mix, const IronDerivedConstants& derived) noexcept
+void IronBank::runAntiderivative (float* const* samples, std::size_t n, float drive, float mix,
+                                  const IronDerivedConstants& derived) noexcept
 {
     using V = typename L::V;
     const KernelConstants<V> k (derived);
@@ -241,8 +268,9 @@ void IronBank::runAntiderivative (float* const* samples, std::size_t n, float dr
     Registers<L> r (*this);
     V memory = blockRateLoopMemory.get<L>(), dc = blockRateLoopDc.get<L>();
     NonlinearityMemory<V> nl { blockRateLoopNl.previousInput.get<L>(), blockRateLoopNl.previousIntegral.get<L>(),
-                               blockRateLoopNl.primed.get<L>(), blockRateLoopNl.memoryBefore.get<L>(), blockRateLoopNl.logTerm.get<L>(),
-                               blockRateLoopNl.inverseStep.get<L>(), blockRateLoopNl.quotientRest.get<L>() };
+                               blockRateLoopNl.primed.get<L>(),        blockRateLoopNl.memoryBefore.get<L>(),
+                               blockRateLoopNl.logTerm.get<L>(),       blockRateLoopNl.inverseStep.get<L>(),
+                               blockRateLoopNl.quotientRest.get<L>() };
     const V dryWeight (static_cast<double> (1.0f - mix)), wetWeight (static_cast<double> (mix));
     std::array<V, kernelChunk> chunk; // driven input, then the loop's DC-blocked output
 
@@ -265,7 +293,9 @@ void IronBank::runAntiderivative (float* const* samples, std::size_t n, float dr
             // (1 - mix) x + mix wet in single precision.
             const V x = L::loadInput (samples, start + i);
             const V wet = lanes::roundToFloat (de.step (chunk[i], r.deS1, r.deS2));
-            L::storeOutput (samples, start + i, lanes::roundToFloat (lanes::roundToFloat (dryWeight * x) + lanes::roundToFloat (wetWeight * wet)));
+            L::storeOutput (
+                samples, start + i,
+                lanes::roundToFloat (lanes::roundToFloat (dryWeight * x) + lanes::roundToFloat (wetWeight * wet)));
         }
     }
 
@@ -298,17 +328,41 @@ struct Upstream
 struct LoopAt2R
 {
     static constexpr std::size_t samplesPerBlockSample = 2;
-    template <typename V> static const LoopConstants<V>& loop (const KernelConstants<V>& k) noexcept { return k.loop2; }
-    template <typename V> static V dcPole (const KernelConstants<V>& k) noexcept { return k.dc2; }
-    template <typename V> static V oneMinusDcPole (const KernelConstants<V>& k) noexcept { return k.oneMinusDc2; }
+    template <typename V>
+    static const LoopConstants<V>& loop (const KernelConstants<V>& k) noexcept
+    {
+        return k.loop2;
+    }
+    template <typename V>
+    static V dcPole (const KernelConstants<V>& k) noexcept
+    {
+        return k.dc2;
+    }
+    template <typename V>
+    static V oneMinusDcPole (const KernelConstants<V>& k) noexcept
+    {
+        return k.oneMinusDc2;
+    }
 };
 
 struct LoopAt4R
 {
     static constexpr std::size_t samplesPerBlockSample = 4;
-    template <typename V> static const LoopConstants<V>& loop (const KernelConstants<V>& k) noexcept { return k.loop4; }
-    template <typename V> static V dcPole (const KernelConstants<V>& k) noexcept { return k.dc4; }
-    template <typename V> static V oneMinusDcPole (const KernelConstants<V>& k) noexcept { return k.oneMinusDc4; }
+    template <typename V>
+    static const LoopConstants<V>& loop (const KernelConstants<V>& k) noexcept
+    {
+        return k.loop4;
+    }
+    template <typename V>
+    static V dcPole (const KernelConstants<V>& k) noexcept
+    {
+        return k.dc4;
+    }
+    template <typename V>
+    static V oneMinusDcPole (const KernelConstants<V>& k) noexcept
+    {
+        return k.oneMinusDc4;
+    }
 };
 
 // The residual paths' linear branch at R: the loop with the tanh replaced by its tangent at the
@@ -331,7 +385,11 @@ struct LinearBranch
 template <typename V>
 struct DryWetMix
 {
-    explicit DryWetMix (float mix) noexcept : wetWeight (static_cast<double> (mix)), dryWeight (1.0 - static_cast<double> (mix)) {}
+    explicit DryWetMix (float mix) noexcept
+        : wetWeight (static_cast<double> (mix)),
+          dryWeight (1.0 - static_cast<double> (mix))
+    {
+    }
 
     MIROVEL_ALWAYS_INLINE V operator() (V dry, V wet) const noexcept { return dryWeight * dry + wetWeight * wet; }
 
@@ -347,7 +405,8 @@ MIROVEL_ALWAYS_INLINE void upsampleChunk (IronBank& bank, Chunk& chunk, std::siz
 {
     Path::halfBand (bank).template upChunk<L> (chunk.driven.data(), chunk.atTwiceRate.data(), count);
     if constexpr (Path::hasInnerStage)
-        Path::innerHalfBand (bank).template upChunk<L> (chunk.atTwiceRate.data(), chunk.atFourTimesRate.data(), 2 * count);
+        Path::innerHalfBand (bank).template upChunk<L> (chunk.atTwiceRate.data(), chunk.atFourTimesRate.data(),
+                                                        2 * count);
 }
 
 // The way up for driven sample i of a chunk: its two values at 2R (and their four at 4R).
@@ -372,7 +431,8 @@ MIROVEL_ALWAYS_INLINE void upsample (IronBank& bank, Chunk& chunk, std::ptrdiff_
 // 2R by the inner half-band), each residual delayed to match the linear branch, into the
 // half-band's way down.
 template <typename L, typename Path, typename Chunk, typename Stage, typename V = typename L::V>
-MIROVEL_ALWAYS_INLINE void loopAtStageRate (IronBank& bank, const Chunk& chunk, std::ptrdiff_t i, Stage& stage, const KernelConstants<V>& k) noexcept
+MIROVEL_ALWAYS_INLINE void loopAtStageRate (IronBank& bank, const Chunk& chunk, std::ptrdiff_t i, Stage& stage,
+                                            const KernelConstants<V>& k) noexcept
 {
     const auto& loop = Path::loop (k);
     const V dcPole = Path::dcPole (k), oneMinusDcPole = Path::oneMinusDcPole (k);
@@ -467,7 +527,8 @@ struct IronBank::ResidualPath<IronPath::residual4x> : LoopAt2R
 };
 
 template <typename L, IronPath path>
-void IronBank::runResidual (float* const* samples, std::size_t n, float drive, float mix, const IronDerivedConstants& derived) noexcept
+void IronBank::runResidual (float* const* samples, std::size_t n, float drive, float mix,
+                            const IronDerivedConstants& derived) noexcept
 {
     using V = typename L::V;
     using Path = ResidualPath<path>;
@@ -484,9 +545,7 @@ void IronBank::runResidual (float* const* samples, std::size_t n, float drive, f
     std::array<V, kernelChunk> drivenDelayed, dryDelayed;
 
     const auto driveSample = [&] (std::size_t index)
-    {
-        return lanes::floatProduct (pre.step (L::loadInput (samples, index), r.preS1, r.preS2), drive);
-    };
+    { return lanes::floatProduct (pre.step (L::loadInput (samples, index), r.preS1, r.preS2), drive); };
 
     if (n > 0)
     {
@@ -541,7 +600,8 @@ void IronBank::runResidual (float* const* samples, std::size_t n, float drive, f
     linearBranchDc.set<L> (linear.dc);
 }
 
-void IronBank::runTanhStage (float* samples, std::size_t n, int channel, float drive, float mix, const IronDerivedConstants& k) noexcept
+void IronBank::runTanhStage (float* samples, std::size_t n, int channel, float drive, float mix,
+                             const IronDerivedConstants& k) noexcept
 {
     const auto c = static_cast<std::size_t> (channel);
     const Biquad<double> pre (preEmphasis), de (deEmphasis);
@@ -641,7 +701,8 @@ void IronBank::runOutputStage (float* const* samples, std::size_t n, double make
     blockerOutput.set<L> (previousOutput);
 }
 
-void IronBank::processOutputStage (const juce::dsp::AudioBlock<float>& block, double makeup, double dcCoefficient) noexcept
+void IronBank::processOutputStage (const juce::dsp::AudioBlock<float>& block, double makeup,
+                                   double dcCoefficient) noexcept
 {
     const size_t channelCount = std::min<size_t> (block.getNumChannels(), 2);
     if (channelCount == 0)

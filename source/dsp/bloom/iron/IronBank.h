@@ -5,20 +5,20 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "dsp/bloom/iron/IronDerivedConstants.h"
+#include "dsp/bloom/oversampling/OversamplingLatency.h"
+#include "dsp/lanes/Biquad.h"
 #include "dsp/lanes/DoublePair.h"
 #include "dsp/lanes/HalfBandLanes.h"
-#include "dsp/lanes/Biquad.h"
 #include "dsp/lanes/LaneHistory.h"
-#include "dsp/bloom/oversampling/OversamplingLatency.h"
 
 // The routes of the Iron kernel, chosen by the engine from the oversampling factor and the mode.
 enum class IronPath
 {
-    tanhStage = 0,          // 1x: tanh with feedback, no alias suppression
-    antiderivative = 2,     // 8x: alias-suppressed nonlinearity at the block rate
-    residualBody2x = 5,     // 2x Body: residual through one extra 2x stage (31 taps)
-    residualAir2x = 8,      // 2x Air: residual through two extra 2x stages (31 and 27 taps)
-    residual4x = 9          // 4x: residual through one extra 2x stage (15 taps)
+    tanhStage = 0,      // 1x: tanh with feedback, no alias suppression
+    antiderivative = 2, // 8x: alias-suppressed nonlinearity at the block rate
+    residualBody2x = 5, // 2x Body: residual through one extra 2x stage (31 taps)
+    residualAir2x = 8,  // 2x Air: residual through two extra 2x stages (31 and 27 taps)
+    residual4x = 9      // 4x: residual through one extra 2x stage (15 taps)
 };
 
 // One bank of the Iron engine: every state of the kernel for two channels, its filter sections
@@ -100,21 +100,32 @@ private:
         LanePair s1, s2;
     };
 
-    template <typename L> struct Registers;
+    template <typename L>
+    struct Registers;
 
     // What a residual path runs through: its half-band stages, delay lines and residual stage.
-    template <IronPath path> struct ResidualPath;
+    template <IronPath path>
+    struct ResidualPath;
 
-    template <typename L> void runAntiderivative (float* const* samples, std::size_t n, float drive, float mix, const IronDerivedConstants& k) noexcept;
-    template <typename L, IronPath path> void runResidual (float* const* samples, std::size_t n, float drive, float mix, const IronDerivedConstants& k) noexcept;
-    template <typename L> void runOutputStage (float* const* samples, std::size_t n, double makeup, double dcCoefficient) noexcept;
-    void runTanhStage (float* samples, std::size_t n, int channel, float drive, float mix, const IronDerivedConstants& k) noexcept;
+    template <typename L>
+    void runAntiderivative (float* const* samples, std::size_t n, float drive, float mix,
+                            const IronDerivedConstants& k) noexcept;
+    template <typename L, IronPath path>
+    void runResidual (float* const* samples, std::size_t n, float drive, float mix,
+                      const IronDerivedConstants& k) noexcept;
+    template <typename L>
+    void runOutputStage (float* const* samples, std::size_t n, double makeup, double dcCoefficient) noexcept;
+    void runTanhStage (float* samples, std::size_t n, int channel, float drive, float mix,
+                       const IronDerivedConstants& k) noexcept;
 
     // The half-band pairs of the extra stages: the 2x paths' outer one (31 taps) and the 4x path's
     // (15 taps) take a chunk at R; 2x Air's inner one (27 taps), between 2R and 4R, a chunk at 2R.
-    using OuterHalfBand = HalfBandLanes<(ironstage::outerTaps + 1) / 2, ironstage::halfLength (ironstage::outerTaps), chunkLength>;
-    using InnerHalfBand = HalfBandLanes<(ironstage::innerTaps + 1) / 2, ironstage::halfLength (ironstage::innerTaps), 2 * chunkLength>;
-    using FourTimesHalfBand = HalfBandLanes<(ironstage::fourTimesTaps + 1) / 2, ironstage::halfLength (ironstage::fourTimesTaps), chunkLength>;
+    using OuterHalfBand =
+        HalfBandLanes<(ironstage::outerTaps + 1) / 2, ironstage::halfLength (ironstage::outerTaps), chunkLength>;
+    using InnerHalfBand =
+        HalfBandLanes<(ironstage::innerTaps + 1) / 2, ironstage::halfLength (ironstage::innerTaps), 2 * chunkLength>;
+    using FourTimesHalfBand = HalfBandLanes<(ironstage::fourTimesTaps + 1) / 2,
+                                            ironstage::halfLength (ironstage::fourTimesTaps), chunkLength>;
 
     int mode = 0;
 

@@ -79,19 +79,19 @@ public:
     constexpr float feedbackMemory() const noexcept { return c[8]; } // c8: one-pole per sample at R
 
     // The emphasis shelves around the nonlinearity.
-    constexpr float emphasisGainDb() const noexcept { return c[9]; }           // c9
-    constexpr float airEmphasisFrequency() const noexcept { return c[10]; }    // c10: high shelf
-    constexpr float emphasisQ() const noexcept { return c[11]; }               // c11
-    constexpr float bodyEmphasisFrequency() const noexcept { return c[12]; }   // c12: low shelf
+    constexpr float emphasisGainDb() const noexcept { return c[9]; }         // c9
+    constexpr float airEmphasisFrequency() const noexcept { return c[10]; }  // c10: high shelf
+    constexpr float emphasisQ() const noexcept { return c[11]; }             // c11
+    constexpr float bodyEmphasisFrequency() const noexcept { return c[12]; } // c12: low shelf
 
     // The host-rate output shelves.
-    constexpr float outputLowShelfFrequency() const noexcept { return c[13]; }          // c13
-    constexpr float outputLowShelfQ() const noexcept { return c[14]; }                  // c14
-    constexpr float outputLowShelfGainDb() const noexcept { return c[15]; }             // c15
-    constexpr float outputHighShelfFrequencyCeiling() const noexcept { return c[16]; }  // c16
-    constexpr float outputHighShelfFrequencyPerRate() const noexcept { return c[17]; }  // c17
-    constexpr float outputHighShelfQ() const noexcept { return c[18]; }                 // c18
-    constexpr float outputHighShelfGainDb() const noexcept { return c[19]; }            // c19
+    constexpr float outputLowShelfFrequency() const noexcept { return c[13]; }         // c13
+    constexpr float outputLowShelfQ() const noexcept { return c[14]; }                 // c14
+    constexpr float outputLowShelfGainDb() const noexcept { return c[15]; }            // c15
+    constexpr float outputHighShelfFrequencyCeiling() const noexcept { return c[16]; } // c16
+    constexpr float outputHighShelfFrequencyPerRate() const noexcept { return c[17]; } // c17
+    constexpr float outputHighShelfQ() const noexcept { return c[18]; }                // c18
+    constexpr float outputHighShelfGainDb() const noexcept { return c[19]; }           // c19
 
 private:
     const std::array<float, ironConstants::count>& c;
@@ -118,7 +118,8 @@ constexpr bool makeupDivisorPositive() noexcept
 }
 } // namespace ironConstants
 
-static_assert (ironConstants::allPositive ({ ironConstants::plain.airEmphasisFrequency(), ironConstants::plain.bodyEmphasisFrequency(),
+static_assert (ironConstants::allPositive ({ ironConstants::plain.airEmphasisFrequency(),
+                                             ironConstants::plain.bodyEmphasisFrequency(),
                                              ironConstants::plain.outputLowShelfFrequency(),
                                              ironConstants::plain.outputHighShelfFrequencyCeiling(),
                                              ironConstants::plain.outputHighShelfFrequencyPerRate() }),

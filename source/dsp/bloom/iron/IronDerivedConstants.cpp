@@ -4,8 +4,8 @@
 
 #include "dsp/lanes/KernelMath.h"
 
-IronDerivedConstants makeIronDerivedConstants (const std::array<float, ironConstants::count>& constants, double blockRate,
-                                               double dcPoleAtBlockRate) noexcept
+IronDerivedConstants makeIronDerivedConstants (const std::array<float, ironConstants::count>& constants,
+                                               double blockRate, double dcPoleAtBlockRate) noexcept
 {
     const IronConstants c (constants);
     IronDerivedConstants k;

@@ -19,7 +19,9 @@ template <typename V>
 struct LoopConstants
 {
     LoopConstants (double gain, double feedback, double slope, double m) noexcept
-        : memory (m), oneMinusMemory (1.0 - m), memoryBefore (gain * feedback * m),
+        : memory (m),
+          oneMinusMemory (1.0 - m),
+          memoryBefore (gain * feedback * m),
           previousInput (gain * feedback * (1.0 - m) * slope),
           quotientRest (softplustable::segmentsPerUnit * gain * feedback * (1.0 - m)),
           inverseStep (softplustable::segmentsPerUnit * gain * feedback * (1.0 - m) / (gain * gain))
@@ -36,13 +38,29 @@ template <typename V>
 struct KernelConstants
 {
     explicit KernelConstants (const IronDerivedConstants& k) noexcept
-        : gain (k.tanhGain), inverseGainPerUnit (1.0 / k.tanhGain / softplustable::segmentsPerUnit),
-          inverseGainSquared (k.inverseGainSquared), bias (k.bias), biasTanh (k.biasTanh), biasTanhOverGain (k.biasTanh / k.tanhGain),
-          slope (k.slope), halfSlope (0.5 * k.slope), feedback (k.feedbackGain),
-          memory1 (k.memory1), oneMinusMemory1 (1.0 - k.memory1), dc1 (k.dcPole1), oneMinusDc1 (1.0 - k.dcPole1),
-          memory2 (k.memory2), oneMinusMemory2 (1.0 - k.memory2), dc2 (k.dcPole2), oneMinusDc2 (1.0 - k.dcPole2),
-          memory4 (k.memory4), oneMinusMemory4 (1.0 - k.memory4), dc4 (k.dcPole4), oneMinusDc4 (1.0 - k.dcPole4),
-          loop1 (k.tanhGain, k.feedbackGain, k.slope, k.memory1), loop2 (k.tanhGain, k.feedbackGain, k.slope, k.memory2),
+        : gain (k.tanhGain),
+          inverseGainPerUnit (1.0 / k.tanhGain / softplustable::segmentsPerUnit),
+          inverseGainSquared (k.inverseGainSquared),
+          bias (k.bias),
+          biasTanh (k.biasTanh),
+          biasTanhOverGain (k.biasTanh / k.tanhGain),
+          slope (k.slope),
+          halfSlope (0.5 * k.slope),
+          feedback (k.feedbackGain),
+          memory1 (k.memory1),
+          oneMinusMemory1 (1.0 - k.memory1),
+          dc1 (k.dcPole1),
+          oneMinusDc1 (1.0 - k.dcPole1),
+          memory2 (k.memory2),
+          oneMinusMemory2 (1.0 - k.memory2),
+          dc2 (k.dcPole2),
+          oneMinusDc2 (1.0 - k.dcPole2),
+          memory4 (k.memory4),
+          oneMinusMemory4 (1.0 - k.memory4),
+          dc4 (k.dcPole4),
+          oneMinusDc4 (1.0 - k.dcPole4),
+          loop1 (k.tanhGain, k.feedbackGain, k.slope, k.memory1),
+          loop2 (k.tanhGain, k.feedbackGain, k.slope, k.memory2),
           loop4 (k.tanhGain, k.feedbackGain, k.slope, k.memory4)
     {
     }
@@ -72,7 +90,8 @@ struct IntegralParts
 template <typename V>
 MIROVEL_ALWAYS_INLINE IntegralParts<V> logCoshIntegralParts (V u, V w, V logTerm, const KernelConstants<V>& k) noexcept
 {
-    return { logTerm, ((w - V (kernelmath::ln2)) * k.inverseGainSquared - u * k.biasTanhOverGain) - k.halfSlope * u * u };
+    return { logTerm,
+             ((w - V (kernelmath::ln2)) * k.inverseGainSquared - u * k.biasTanhOverGain) - k.halfSlope * u * u };
 }
 
 template <typename V>
@@ -105,7 +124,8 @@ struct NonlinearityMemory
 // the inputs are closer than 1e-6 and at u on the first sample, plus the linear part slope u.
 // `w` is |g (u + b)|, `scaledW` the same times the soft-plus table's segments per unit.
 template <typename V>
-MIROVEL_ALWAYS_INLINE V nonlinearity (V u, V w, V scaledW, NonlinearityMemory<V>& m, const KernelConstants<V>& k) noexcept
+MIROVEL_ALWAYS_INLINE V nonlinearity (V u, V w, V scaledW, NonlinearityMemory<V>& m,
+                                      const KernelConstants<V>& k) noexcept
 {
     // Everything but the log1p term of F(u) is ready long before it, the reciprocal of the step
     // too: (F(u) - F(u1)) / (u - u1) = log1p term x (1 / (g^2 (u - u1))) + (rest - F(u1)) / (u - u1),
@@ -113,7 +133,8 @@ MIROVEL_ALWAYS_INLINE V nonlinearity (V u, V w, V scaledW, NonlinearityMemory<V>
     // follow the log term on the loop's critical path.
     const V delta = u - m.previousInput;
     V inverseDelta = V (1.0) / delta;
-    const auto parts = logCoshIntegralParts (u, w, kernelmath::detail::logOnePlusExpMinusTwiceGuessed (scaledW, m.row), k);
+    const auto parts = logCoshIntegralParts (u, w, kernelmath::detail::logOnePlusExpMinusTwiceGuessed (scaledW, m.row),
+                                             k);
     const V integral = parts.value (k);
     V quotientRest = (parts.rest - m.previousIntegral) * inverseDelta;
     V y0 = parts.logTerm * (k.inverseGainSquared * inverseDelta) + quotientRest;
@@ -156,7 +177,8 @@ MIROVEL_ALWAYS_INLINE V feedbackNonlinearity (V p, V& memory, NonlinearityMemory
     // g (u + b) times the table's segments per unit (a power of two: the same rounding), which the
     // table lookup wants; u and |g (u + b)| are scaled back off the critical path.
     const V perUnit (softplustable::segmentsPerUnit);
-    const V scaled = (early * perUnit + loop.quotientRest * m.quotientRest) + (loop.inverseStep * m.inverseStep) * m.logTerm;
+    const V scaled = (early * perUnit + loop.quotientRest * m.quotientRest)
+                     + (loop.inverseStep * m.inverseStep) * m.logTerm;
     const V u = scaled * k.inverseGainPerUnit - k.bias;
     const V scaledW = lanes::abs (scaled);
     const V y = nonlinearity (u, scaledW * V (1.0 / softplustable::segmentsPerUnit), scaledW, m, k);

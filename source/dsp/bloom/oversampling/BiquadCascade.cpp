@@ -24,8 +24,8 @@ void BiquadCascade::reset() noexcept
 
 void BiquadCascade::resetIfNotFinite() noexcept
 {
-    const bool allFinite = std::all_of (states.begin(), states.end(), [] (const State& s)
-                                        { return std::isfinite (s.s1) && std::isfinite (s.s2); });
+    const bool allFinite = std::all_of (states.begin(), states.end(),
+                                        [] (const State& s) { return std::isfinite (s.s1) && std::isfinite (s.s2); });
     if (! allFinite)
         reset();
 }

@@ -37,7 +37,10 @@ public:
     // silence the recursive filter for good. Cheap enough to call once per block.
     void resetIfNotFinite() noexcept;
 
-    std::span<const Biquad<double>> getSections() const noexcept { return { table, static_cast<std::size_t> (numSections) }; }
+    std::span<const Biquad<double>> getSections() const noexcept
+    {
+        return { table, static_cast<std::size_t> (numSections) };
+    }
     int getNumSections() const noexcept { return numSections; }
 
     struct State

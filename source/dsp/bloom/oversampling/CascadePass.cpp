@@ -32,11 +32,12 @@ constexpr unsigned twoTimesUnitMask = 0b01'11'01'11'11'00;
 // the same order, as BiquadCascade::processSample on each channel). `UnitMask` (see unitMaskOf)
 // drops the products by coefficients of exactly 1.
 template <int Sections, bool Stereo, unsigned UnitMask = 0>
-void runCascades (float* const* samples, std::size_t numSamples, BiquadCascade* const* cascades, FractionalDelay* const* delays) noexcept
+void runCascades (float* const* samples, std::size_t numSamples, BiquadCascade* const* cascades,
+                  FractionalDelay* const* delays) noexcept
 {
     using V = std::conditional_t<Stereo, DoublePair, double>;
     const auto sections = cascades[0]->getSections();
-    const auto stateOf = [&] (int section, double BiquadCascade::State::* member) -> V
+    const auto stateOf = [&] (int section, double BiquadCascade::State::*member) -> V
     {
         if constexpr (Stereo)
             return V (cascades[0]->getState (section).*member, cascades[1]->getState (section).*member);
@@ -56,8 +57,9 @@ void runCascades (float* const* samples, std::size_t numSamples, BiquadCascade* 
 
     // Both alignment delays a bare all-pass with one coefficient (the 2x case): it runs in the
     // lanes too, y = a x + x1 - a y1 as FractionalDelay::processSample.
-    const bool pairedAllPass = Stereo && delays != nullptr && delays[0]->getIntegerDelay() == 0 && delays[1]->getIntegerDelay() == 0
-                               && delays[0]->hasFractionalPart() && delays[1]->hasFractionalPart()
+    const bool pairedAllPass = Stereo && delays != nullptr && delays[0]->getIntegerDelay() == 0
+                               && delays[1]->getIntegerDelay() == 0 && delays[0]->hasFractionalPart()
+                               && delays[1]->hasFractionalPart()
                                && delays[0]->getCoefficient() == delays[1]->getCoefficient();
     const V allPass (delays != nullptr ? delays[0]->getCoefficient() : 0.0);
     V allPassX1, allPassY1;
@@ -147,7 +149,8 @@ void runCascadeGeneric (float* samples, std::size_t numSamples, BiquadCascade& c
 }
 
 template <bool Stereo>
-bool runFixed (int sections, float* const* samples, std::size_t numSamples, BiquadCascade* const* cascades, FractionalDelay* const* delays) noexcept
+bool runFixed (int sections, float* const* samples, std::size_t numSamples, BiquadCascade* const* cascades,
+               FractionalDelay* const* delays) noexcept
 {
     switch (sections)
     {
@@ -188,7 +191,8 @@ void applyCascadePass (const juce::dsp::AudioBlock<float>& block, std::span<Biqu
         for (std::size_t ch = 0; ch < numChannels; ++ch)
         {
             FractionalDelay* delay = ch < alignment.size() ? &alignment[ch] : nullptr;
-            if (! runFixed<false> (cascades[ch].getNumSections(), samples + ch, numSamples, cascadePointers + ch, delay != nullptr ? &delay : nullptr))
+            if (! runFixed<false> (cascades[ch].getNumSections(), samples + ch, numSamples, cascadePointers + ch,
+                                   delay != nullptr ? &delay : nullptr))
                 runCascadeGeneric (samples[ch], numSamples, cascades[ch], delay);
         }
 

@@ -36,14 +36,14 @@ constexpr std::array<double, NumTaps> makeHalfBand (const std::array<double, Num
     return taps;
 }
 
-inline constexpr std::array<double, 39> stage1Taps = makeHalfBand<39> (std::array<double, 10> {
-    0.312853477490719, -0.0907538931361264, 0.0410927761312586, -0.019062970113618825,
-    0.008181624893893335, -0.003075280265205164, 0.000963325645475518, -0.00023563840298748267,
-    4.0201443239967926e-05, -3.623686648418395e-06 });
+inline constexpr std::array<double, 39> stage1Taps = makeHalfBand<39> (
+    std::array<double, 10> { 0.312853477490719, -0.0907538931361264, 0.0410927761312586, -0.019062970113618825,
+                             0.008181624893893335, -0.003075280265205164, 0.000963325645475518, -0.00023563840298748267,
+                             4.0201443239967926e-05, -3.623686648418395e-06 });
 
-inline constexpr std::array<double, 23> stage2Taps = makeHalfBand<23> (std::array<double, 6> {
-    0.30639045366525247, -0.07499691997161655, 0.023784663712306277, -0.006158791923859404,
-    0.001072657739230923, -9.206322131369834e-05 });
+inline constexpr std::array<double, 23> stage2Taps = makeHalfBand<23> (
+    std::array<double, 6> { 0.30639045366525247, -0.07499691997161655, 0.023784663712306277, -0.006158791923859404,
+                            0.001072657739230923, -9.206322131369834e-05 });
 
 inline constexpr int numStages = 3;
 

@@ -1,7 +1,7 @@
 #include "dsp/bloom/oversampling/LinearPhaseOversampler.h"
 
-#include "dsp/lanes/DoublePair.h"
 #include "dsp/bloom/oversampling/LinearPhaseFirTables.h"
+#include "dsp/lanes/DoublePair.h"
 
 #include <algorithm>
 
@@ -17,8 +17,8 @@ std::size_t toSize (int n) noexcept
 // written, times `gain`, at out + 2 outputStride j. `Width` outputs share each pass over the taps,
 // so their sums (each still in tap order) run side by side and each coefficient is loaded once.
 template <typename L, int Width>
-MIROVEL_ALWAYS_INLINE void filterGroup (const double* at, int step, const int* offsets, const double* coefficientPairs, int numTaps,
-                                        double* out, int outputStride, typename L::V scale) noexcept
+MIROVEL_ALWAYS_INLINE void filterGroup (const double* at, int step, const int* offsets, const double* coefficientPairs,
+                                        int numTaps, double* out, int outputStride, typename L::V scale) noexcept
 {
     using V = typename L::V;
     V sums[static_cast<std::size_t> (Width)];
@@ -43,11 +43,14 @@ void filterOutputs (const double* x, int step, const int* offsets, const double*
     const V scale (gain);
     int j = 0;
     for (; j + 8 <= count; j += 8)
-        filterGroup<L, 8> (x + 2 * step * j, step, offsets, coefficientPairs, numTaps, out + 2 * outputStride * j, outputStride, scale);
+        filterGroup<L, 8> (x + 2 * step * j, step, offsets, coefficientPairs, numTaps, out + 2 * outputStride * j,
+                           outputStride, scale);
     for (; j + 4 <= count; j += 4)
-        filterGroup<L, 4> (x + 2 * step * j, step, offsets, coefficientPairs, numTaps, out + 2 * outputStride * j, outputStride, scale);
+        filterGroup<L, 4> (x + 2 * step * j, step, offsets, coefficientPairs, numTaps, out + 2 * outputStride * j,
+                           outputStride, scale);
     for (; j < count; ++j)
-        filterGroup<L, 1> (x + 2 * step * j, step, offsets, coefficientPairs, numTaps, out + 2 * outputStride * j, outputStride, scale);
+        filterGroup<L, 1> (x + 2 * step * j, step, offsets, coefficientPairs, numTaps, out + 2 * outputStride * j,
+                           outputStride, scale);
 }
 
 // The up pass of a stage whose two phases reach the same input samples tap for tap (the first
@@ -55,7 +58,8 @@ void filterOutputs (const double* x, int step, const int* offsets, const double*
 // input positions j at once, each input value loaded once for both phases. The sums are the same
 // as filterOutputs gives for each phase.
 template <typename L>
-void interpolateSharedTaps (const double* x, const LinearPhaseTaps& even, const LinearPhaseTaps& odd, double* out, int count) noexcept
+void interpolateSharedTaps (const double* x, const LinearPhaseTaps& even, const LinearPhaseTaps& odd, double* out,
+                            int count) noexcept
 {
     using V = typename L::V;
     const V two (2.0);
@@ -100,8 +104,10 @@ void interpolateSharedTaps (const double* x, const LinearPhaseTaps& even, const 
             L::store (out + 4 * (j + w) + 2, two * o[w]);
         }
     }
-    filterOutputs<L> (x + 2 * j, 1, even.offsets.data(), even.coefficientPairs.data(), numEven, out + 4 * j, 2, 2.0, count - j);
-    filterOutputs<L> (x + 2 * j, 1, odd.offsets.data(), odd.coefficientPairs.data(), numOdd, out + 4 * j + 2, 2, 2.0, count - j);
+    filterOutputs<L> (x + 2 * j, 1, even.offsets.data(), even.coefficientPairs.data(), numEven, out + 4 * j, 2, 2.0,
+                      count - j);
+    filterOutputs<L> (x + 2 * j, 1, odd.offsets.data(), odd.coefficientPairs.data(), numOdd, out + 4 * j + 2, 2, 2.0,
+                      count - j);
 }
 
 // Moves the newest `keep` values (ending at `end`) of each processed lane to the front of a
@@ -206,11 +212,12 @@ void LinearPhaseOversampler::prepareStage (int s)
     }
 
     const int shared = std::min (stage.evenPhase.size(), stage.oddPhase.size());
-    stage.phasesShareTaps = shared > 0 && std::equal (stage.evenPhase.offsets.begin(), stage.evenPhase.offsets.begin() + shared,
-                                                      stage.oddPhase.offsets.begin());
+    stage.phasesShareTaps = shared > 0
+                            && std::equal (stage.evenPhase.offsets.begin(), stage.evenPhase.offsets.begin() + shared,
+                                           stage.oddPhase.offsets.begin());
 
     const bool used = s < stages;
-    const int inputLength = maxBlock << s;   // samples entering the stage's up pass per block
+    const int inputLength = maxBlock << s; // samples entering the stage's up pass per block
     const int half = (stage.numTaps - 1) / 2;
 
     stage.upHistory.assign (used ? toSize (2 * (inputLength + half)) : 0, 0.0);
@@ -230,7 +237,8 @@ void LinearPhaseOversampler::reset() noexcept
     roundingIndex.fill (0);
 }
 
-juce::dsp::AudioBlock<float> LinearPhaseOversampler::processSamplesUp (const juce::dsp::AudioBlock<const float>& input) noexcept
+juce::dsp::AudioBlock<float>
+LinearPhaseOversampler::processSamplesUp (const juce::dsp::AudioBlock<const float>& input) noexcept
 {
     const int numChannels = std::min (static_cast<int> (input.getNumChannels()), channels);
     const int numSamples = static_cast<int> (std::min<std::size_t> (input.getNumSamples(), toSize (maxBlock)));

@@ -75,7 +75,7 @@ private:
     {
         const double* coefficients = nullptr;
         int numTaps = 0;
-        std::vector<double> upHistory;   // lane-interleaved: value i of channel c at 2 i + c
+        std::vector<double> upHistory; // lane-interleaved: value i of channel c at 2 i + c
         std::vector<double> downHistory;
         // Polyphase split for the up pass (even and odd outputs) and the non-zero taps for the
         // down pass; zero taps of the half-band stages are skipped.
@@ -86,9 +86,12 @@ private:
     };
 
     void prepareStage (int stage);
-    template <typename L> void runUp (const juce::dsp::AudioBlock<const float>& input, int numSamples) noexcept;
-    template <typename L> void runDown (const juce::dsp::AudioBlock<float>& outputBlock, int numSamples) noexcept;
-    template <typename L> void writeUpsampled (const double* samples, int length) noexcept;
+    template <typename L>
+    void runUp (const juce::dsp::AudioBlock<const float>& input, int numSamples) noexcept;
+    template <typename L>
+    void runDown (const juce::dsp::AudioBlock<float>& outputBlock, int numSamples) noexcept;
+    template <typename L>
+    void writeUpsampled (const double* samples, int length) noexcept;
 
     std::array<Stage, maxStages> stageData;
     std::vector<double> work; // lane-interleaved, maxBlock x factor values per lane

@@ -29,14 +29,19 @@ inline constexpr int fourTimesResidualDelay = 2;
 
 // Delay of each route in samples of twice the kernel rate, and of the kernel's matching dry and
 // linear-branch delay lines in samples of the kernel rate.
-constexpr int halfLength (int taps) { return (taps - 1) / 2; }
+constexpr int halfLength (int taps)
+{
+    return (taps - 1) / 2;
+}
 inline constexpr int bodyRouteDelay = halfLength (outerTaps) + bodyResidualDelay + halfLength (outerTaps);
-inline constexpr int airRouteDelay = halfLength (outerTaps) + (2 * halfLength (innerTaps) + innerResidualDelay) / 2 + halfLength (outerTaps);
-inline constexpr int fourTimesRouteDelay = halfLength (fourTimesTaps) + fourTimesResidualDelay + halfLength (fourTimesTaps);
+inline constexpr int airRouteDelay = halfLength (outerTaps) + (2 * halfLength (innerTaps) + innerResidualDelay) / 2
+                                     + halfLength (outerTaps);
+inline constexpr int fourTimesRouteDelay = halfLength (fourTimesTaps) + fourTimesResidualDelay
+                                           + halfLength (fourTimesTaps);
 static_assert (bodyRouteDelay == airRouteDelay, "Air and Body must have the same latency at 2x");
 static_assert (bodyRouteDelay % 2 == 0 && fourTimesRouteDelay % 2 == 0);
 
-inline constexpr int twoTimesStageDelay = bodyRouteDelay / 2;      // 22 at the kernel rate (2x)
+inline constexpr int twoTimesStageDelay = bodyRouteDelay / 2;       // 22 at the kernel rate (2x)
 inline constexpr int fourTimesStageDelay = fourTimesRouteDelay / 2; // 8 at the kernel rate (4x)
 static_assert (twoTimesStageDelay % 2 == 0 && fourTimesStageDelay % 4 == 0,
                "the Iron stages must delay by whole host samples");
@@ -55,10 +60,10 @@ int ironStageHostDelay (int factorIndex) noexcept;
 // that the total is a whole number of host samples.
 struct OversamplingAlignment
 {
-    double cascadeGroupDelay = 0.0;  // g, oversampled samples, one cascade
-    double cascadeHostDelay = 0.0;   // e, host samples, both cascades
-    int latency = 0;                 // ceil(e - 1e-9), host samples
-    double addedDelay = 0.0;         // f, oversampled samples, for FractionalDelay::setDelay
+    double cascadeGroupDelay = 0.0; // g, oversampled samples, one cascade
+    double cascadeHostDelay = 0.0;  // e, host samples, both cascades
+    int latency = 0;                // ceil(e - 1e-9), host samples
+    double addedDelay = 0.0;        // f, oversampled samples, for FractionalDelay::setDelay
 };
 
 // From the elliptic table of the factor (ellipticLowPassSections); all zero at 1x.

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "dsp/lanes/KernelMath.h"
 #include "dsp/MaskedConstants.h"
 #include "dsp/bloom/satin/SatinCoefficients.h"
+#include "dsp/lanes/KernelMath.h"
 
 namespace
 {
@@ -17,7 +17,10 @@ constexpr int dynamicGainInterval = 8;
 constexpr double differentiatorLeakOmega = 31.41592653589793;
 static_assert (differentiatorLeakOmega == twoPi * 5.0);
 
-double dbToGain (double db) noexcept { return std::pow (10.0, db / 20.0); }
+double dbToGain (double db) noexcept
+{
+    return std::pow (10.0, db / 20.0);
+}
 
 double clampFrequency (double frequency, double rate) noexcept
 {
@@ -84,7 +87,8 @@ SatinState::SatinState()
 void SatinState::prepare (int maxBlockSize)
 {
     std::array<float, coefficientCount> plain {};
-    unscrambleConstants (satinCoefficients::maskedValues.data(), maskSelectors::satinEngine, coefficientCount, plain.data());
+    unscrambleConstants (satinCoefficients::maskedValues.data(), maskSelectors::satinEngine, coefficientCount,
+                         plain.data());
     std::copy (plain.begin(), plain.end(), k.begin());
 
     values.assign (static_cast<size_t> (std::max (1, 8 * std::max (0, maxBlockSize))), 0.0f);
@@ -97,7 +101,7 @@ void SatinState::setRate (double newRate) noexcept
     rate = newRate > 0.0 ? newRate : 96000.0;
     designedMode = -1;
     envelopeCoefficient = 1.0 - std::exp (-1.0 / (0.1 * rate)); // 100 ms mean-square follower
-    peakDecay = std::exp (-1.0 / (0.5 * rate));                  // 500 ms peak decay
+    peakDecay = std::exp (-1.0 / (0.5 * rate));                 // 500 ms peak decay
     differentiatorLeak = std::exp (-differentiatorLeakOmega / rate);
     clear();
 }
@@ -109,9 +113,10 @@ void SatinState::clear() noexcept
 
 bool SatinState::RunningState::isFinite() const noexcept
 {
-    return finite ({ &highPass.s1, &highPass.s2, &shelf.s1, &shelf.s2, &lowPass1.s1, &lowPass1.s2, &lowPass2.s1, &lowPass2.s2,
-                     &productLowPass.s1, &productLowPass.s2, &butterworthLowPass.s1, &butterworthLowPass.s2,
-                     &envelope, &follower1State, &follower2State, &peak, &previousProduct, &differentiator, &dynamicGain });
+    return finite ({ &highPass.s1, &highPass.s2, &shelf.s1, &shelf.s2, &lowPass1.s1, &lowPass1.s2, &lowPass2.s1,
+                     &lowPass2.s2, &productLowPass.s1, &productLowPass.s2, &butterworthLowPass.s1,
+                     &butterworthLowPass.s2, &envelope, &follower1State, &follower2State, &peak, &previousProduct,
+                     &differentiator, &dynamicGain });
 }
 
 void SatinState::updateDesign (int modeCode, double amount) noexcept
@@ -133,18 +138,22 @@ void SatinState::design (int modeCode, double a) noexcept
     {
         outputScale = dbToGain (coefficient (airOutputScaleDb) + a * coefficient (airOutputScaleDbPerAmount));
         airDynamicWeight = a * coefficient (airDynamicBranchWeightPerAmount) + coefficient (airDynamicBranchWeight);
-        designed.highPass = makeHighPass (coefficient (airHighPassFrequency),
-                                          a * a * a * coefficient (airHighPassQPerAmountCubed) + coefficient (airHighPassQ), rate);
+        designed.highPass = makeHighPass (
+            coefficient (airHighPassFrequency),
+            a * a * a * coefficient (airHighPassQPerAmountCubed) + coefficient (airHighPassQ), rate);
         designed.shelf = makeHighShelf (coefficient (airShelfFrequency), coefficient (airShelfQ),
-                                        dbToGain (coefficient (airShelfGainDb) + a * coefficient (airShelfGainDbPerAmount)
+                                        dbToGain (coefficient (airShelfGainDb)
+                                                  + a * coefficient (airShelfGainDbPerAmount)
                                                   + a * a * coefficient (airShelfGainDbPerAmountSquared)),
                                         rate);
         if (modeChanged)
         {
-            designed.lowPass1 = makeLowPass (coefficient (airDynamicLowPassFrequency), coefficient (airDynamicLowPassQ), rate);
+            designed.lowPass1 = makeLowPass (coefficient (airDynamicLowPassFrequency), coefficient (airDynamicLowPassQ),
+                                             rate);
             designBranchFilters (satinCoefficients::airBranchFilters);
         }
-        differenceWeight = dbToGain (coefficient (airDifferenceWeightDb) + a * coefficient (airDifferenceWeightDbPerAmount)
+        differenceWeight = dbToGain (coefficient (airDifferenceWeightDb)
+                                     + a * coefficient (airDifferenceWeightDbPerAmount)
                                      + a * a * coefficient (airDifferenceWeightDbPerAmountSquared)
                                      + a * a * a * coefficient (airDifferenceWeightDbPerAmountCubed));
         cubicWeight = dbToGain (coefficient (airCubicWeightDb) + a * coefficient (airCubicWeightDbPerAmount)
@@ -161,10 +170,12 @@ void SatinState::design (int modeCode, double a) noexcept
         {
             designed.highPass = makeHighPass (coefficient (bodyHighPassFrequency), coefficient (bodyHighPassQ), rate);
             designed.lowPass1 = makeLowPass (coefficient (bodyLowPassFrequency), coefficient (bodyLowPassQ), rate);
-            designed.lowPass2 = makeLowPass (coefficient (bodyDynamicLowPassFrequency), coefficient (bodyDynamicLowPassQ), rate);
+            designed.lowPass2 = makeLowPass (coefficient (bodyDynamicLowPassFrequency),
+                                             coefficient (bodyDynamicLowPassQ), rate);
             designBranchFilters (satinCoefficients::bodyBranchFilters);
         }
-        differenceWeight = dbToGain (coefficient (bodyDifferenceWeightDb) + a * coefficient (bodyDifferenceWeightDbPerAmount)
+        differenceWeight = dbToGain (coefficient (bodyDifferenceWeightDb)
+                                     + a * coefficient (bodyDifferenceWeightDbPerAmount)
                                      + a * a * coefficient (bodyDifferenceWeightDbPerAmountSquared)
                                      + a * a * a * coefficient (bodyDifferenceWeightDbPerAmountCubed));
         cubicWeight = dbToGain (coefficient (bodyCubicWeightDb) + a * coefficient (bodyCubicWeightDbPerAmount)
@@ -228,14 +239,16 @@ void SatinState::run (float* const* samples, int n, int m, float channelShare) n
     const bool inverseSquareRoot = cubicExponent == 0.5;
 
     const Biquad<V> highPass (designed.highPass), shelf (designed.shelf), lowPass1 (designed.lowPass1),
-        lowPass2 (designed.lowPass2), productLowPass (designed.productLowPass), butterworth (designed.butterworthLowPass);
+        lowPass2 (designed.lowPass2), productLowPass (designed.productLowPass),
+        butterworth (designed.butterworthLowPass);
     V hp1 = r.highPass.s1.get<L>(), hp2 = r.highPass.s2.get<L>();
     V sh1 = r.shelf.s1.get<L>(), sh2 = r.shelf.s2.get<L>();
     V lp11 = r.lowPass1.s1.get<L>(), lp12 = r.lowPass1.s2.get<L>();
     V lp21 = r.lowPass2.s1.get<L>(), lp22 = r.lowPass2.s2.get<L>();
     V pl1 = r.productLowPass.s1.get<L>(), pl2 = r.productLowPass.s2.get<L>();
     V bw1 = r.butterworthLowPass.s1.get<L>(), bw2 = r.butterworthLowPass.s2.get<L>();
-    V envelope = r.envelope.get<L>(), follower1State = r.follower1State.get<L>(), follower2State = r.follower2State.get<L>();
+    V envelope = r.envelope.get<L>(), follower1State = r.follower1State.get<L>(),
+      follower2State = r.follower2State.get<L>();
     V peak = r.peak.get<L>(), previousProduct = r.previousProduct.get<L>(), differentiator = r.differentiator.get<L>();
     V dynamicGain = r.dynamicGain.get<L>();
     int countdown0 = r.countdown[0], countdown1 = r.countdown[1];
@@ -256,7 +269,8 @@ void SatinState::run (float* const* samples, int n, int m, float channelShare) n
             const V gain = V (1.0) / (V (1.0) + kernelmath::exp (level));
             if constexpr (L::count == 2)
             {
-                dynamicGain = V (countdown0 < 1 ? gain.lane0() : dynamicGain.lane0(), countdown1 < 1 ? gain.lane1() : dynamicGain.lane1());
+                dynamicGain = V (countdown0 < 1 ? gain.lane0() : dynamicGain.lane0(),
+                                 countdown1 < 1 ? gain.lane1() : dynamicGain.lane1());
                 countdown1 = countdown1 < 1 ? dynamicGainInterval : countdown1;
             }
             else
@@ -293,12 +307,14 @@ void SatinState::run (float* const* samples, int n, int m, float channelShare) n
         const V J = follower2State;
         peak = largerOf (peak * decay, largerOf (lanes::abs (J), lanes::abs (M)));
         const V z = peak * peak + floor;
-        const V normalisation = inverseSquareRoot ? V (1.0) / lanes::sqrt (z) : kernelmath::exp (-exponent * kernelmath::log (z));
+        const V normalisation = inverseSquareRoot ? V (1.0) / lanes::sqrt (z)
+                                                  : kernelmath::exp (-exponent * kernelmath::log (z));
         const V C = normalisation * J * J * M;
 
         if (i < m)
         {
-            const V added = lanes::roundToFloat (lanes::roundToFloat (C * cubicGain + differentiator * differenceGain) * share);
+            const V added = lanes::roundToFloat (lanes::roundToFloat (C * cubicGain + differentiator * differenceGain)
+                                                 * share);
             float value = 0.0f;
             if constexpr (L::count == 2)
             {
@@ -312,7 +328,8 @@ void SatinState::run (float* const* samples, int n, int m, float channelShare) n
             values[static_cast<size_t> (i)] = value;
         }
 
-        L::storeOutput (samples, static_cast<std::size_t> (i), differentiator * differenceGain + (Y + F) * scale + C * cubicGain);
+        L::storeOutput (samples, static_cast<std::size_t> (i),
+                        differentiator * differenceGain + (Y + F) * scale + C * cubicGain);
     }
 
     r.highPass.s1.set<L> (hp1);

@@ -5,8 +5,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-#include "dsp/lanes/DoublePair.h"
 #include "dsp/lanes/Biquad.h"
+#include "dsp/lanes/DoublePair.h"
 
 // One bank of the Satin colour engine: an enhancer built from filters. A high-passed main path
 // runs through a high shelf (Air) or a low-passed blend (Body); a low-passed parallel branch is
@@ -72,7 +72,8 @@ private:
         bool isFinite() const noexcept;
     };
 
-    template <typename L, bool Air> void run (float* const* samples, int n, int m, float channelShare) noexcept;
+    template <typename L, bool Air>
+    void run (float* const* samples, int n, int m, float channelShare) noexcept;
 
     void design (int modeCode, double amount) noexcept;
     void designBranchFilters (int first) noexcept;
