@@ -106,7 +106,7 @@ double raisedCosine (int position, int length)
 } // namespace
 
 // Failure messages show a route by its mode code.
-void PrintTo (BloomRoute route, std::ostream* os)
+static void PrintTo (BloomRoute route, std::ostream* os)
 {
     *os << "BloomRoute " << static_cast<int> (route);
 }
