@@ -33,11 +33,12 @@ struct IronFixture
         bank.setMode (mode);
         bank.designEmphasis (c, rate);
         bank.designOutputShelves (c, rate);
-        derived = makeIronDerivedConstants (c, rate,
-                                            static_cast<double> (std::exp (-125.66371f / static_cast<float> (rate))));
+        derived = makeIronDerivedConstants (
+            c, rate, static_cast<double> (std::exp (-ironConstants::dcTrackerOmegaF / static_cast<float> (rate))));
+        const IronConstants named (c);
         const auto a = static_cast<float> (amount);
-        drive = a * c[1] + c[0] + 1.0f;
-        mix = a * c[4] + c[3];
+        drive = a * named.drivePerAmount() + named.driveOffset() + 1.0f;
+        mix = a * named.mixPerAmount() + named.mixOffset();
     }
 
     void run (std::vector<float>& x, IronPath path, std::vector<float>* right = nullptr)
