@@ -15,7 +15,7 @@ void runStereoWidth (benchmark::State& state, float widthPercent, float monoMake
     bench.run (state,
                [&] (juce::AudioBuffer<float>& buffer, juce::dsp::AudioBlock<float>&)
                {
-        stereo.setParameters (widthPercent, monoMakerHz);
+        stereo.setParameters (widthPercent * 0.01f, monoMakerHz);
         stereo.process (buffer.getWritePointer (0), buffer.getWritePointer (1), buffer.getNumSamples());
     });
 }

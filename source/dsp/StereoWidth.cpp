@@ -11,9 +11,9 @@ void StereoWidth::prepare (double newSampleRate) noexcept
     monoState = 0.0f;
 }
 
-void StereoWidth::setParameters (float widthPercent, float monoMakerHz) noexcept
+void StereoWidth::setParameters (float widthFactor, float monoMakerHz) noexcept
 {
-    width = std::clamp (widthPercent * 0.01f, 0.0f, 2.0f);
+    width = std::clamp (widthFactor, 0.0f, 2.0f);
     monoOn = monoMakerHz > monoMakerOffAtOrBelowHz;
     monoFreq = std::min (monoMakerHz, 0.49f * static_cast<float> (sampleRate));
     updateCoefficient();

@@ -19,8 +19,9 @@ struct StereoWidth
     // Takes the rate and clears the side low-pass; keeps the corner of the last block.
     void prepare (double newSampleRate) noexcept;
 
-    // stWidth in percent and monoMakerHz as the parameters hold them.
-    void setParameters (float widthPercent, float monoMakerHz) noexcept;
+    // The side gain (0..2, 1 = unchanged; the block driver converts the percent parameter) and
+    // the mono maker's corner in Hz.
+    void setParameters (float widthFactor, float monoMakerHz) noexcept;
 
     // The stage's settings for one block and its step on one sample pair, for this stage's own
     // loop and for passes that run it inside a loop of their own.

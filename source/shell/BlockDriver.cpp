@@ -141,7 +141,7 @@ void MirovelChannelProcessor::applyBlockSettings (const BlockParameters& p)
     applyOversampling (p);
     updateLatency (lookAhead.lookAheadSamples + bloom.getCurrentLatency());
 
-    stereo.setParameters (p.stWidth, p.monoMakerHz);
+    stereo.setParameters (fractionOfPercent (p.stWidth), p.monoMakerHz);
 }
 
 void MirovelChannelProcessor::updateLatency (int total)

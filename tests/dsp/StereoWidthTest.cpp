@@ -48,7 +48,7 @@ TEST (StereoWidth, UnitWidthWithoutMonoMakerIsTransparent)
 {
     StereoWidth stereo;
     stereo.prepare (48000.0);
-    stereo.setParameters (100.0f, 20.0f);
+    stereo.setParameters (1.0f, 20.0f);
 
     auto signal = decorrelated (1000.0, 48000.0, 480);
     const auto input = signal;
@@ -65,7 +65,7 @@ TEST (StereoWidth, DoubleWidthDoublesTheSide)
 {
     StereoWidth stereo;
     stereo.prepare (48000.0);
-    stereo.setParameters (200.0f, 20.0f);
+    stereo.setParameters (2.0f, 20.0f);
 
     auto signal = decorrelated (1000.0, 48000.0, 4800);
     const auto before = sideLevel (signal, 1000.0, 48000.0, 0);
@@ -84,7 +84,7 @@ TEST (StereoWidth, MonoMakerRemovesLowSideOnly)
     {
         StereoWidth stereo;
         stereo.prepare (rate);
-        stereo.setParameters (100.0f, 300.0f);
+        stereo.setParameters (1.0f, 300.0f);
 
         auto signal = decorrelated (frequency, rate, 48000);
         const auto before = sideLevel (signal, frequency, rate, 24000);
@@ -102,14 +102,14 @@ TEST (StereoWidth, CornerIsLimitedBelowNyquistAndKeptAcrossPrepare)
 {
     StereoWidth stereo;
     stereo.prepare (22050.0);
-    stereo.setParameters (100.0f, 500.0f);
+    stereo.setParameters (1.0f, 500.0f);
     EXPECT_FLOAT_EQ (stereo.monoFreq, 500.0f);
     EXPECT_TRUE (stereo.monoOn);
 
-    stereo.setParameters (100.0f, 20.5f);
+    stereo.setParameters (1.0f, 20.5f);
     EXPECT_FALSE (stereo.monoOn);
 
-    stereo.setParameters (100.0f, 400.0f);
+    stereo.setParameters (1.0f, 400.0f);
     const auto coefficient = stereo.monoCoef;
     stereo.monoState = 0.3f;
     stereo.prepare (22050.0);

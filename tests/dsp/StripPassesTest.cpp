@@ -123,7 +123,7 @@ TEST (StripPasses, OutputPassMatchesTheSeparatePasses)
         for (auto* width : { &expectedWidth, &actualWidth })
         {
             width->prepare (rate);
-            width->setParameters (c.polarity > 0.0f ? 150.0f : 60.0f, c.ramping ? 120.0f : 0.0f);
+            width->setParameters (c.polarity > 0.0f ? 1.5f : 0.6f, c.ramping ? 120.0f : 0.0f);
             width->monoState = 0.01f;
         }
 
