@@ -129,6 +129,10 @@ protected:
     SaveResult savePresetFile (const juce::String& name);
 
 private:
+    // A menu's result handed to `handler` on the toolbar while it still exists, else dropped: a
+    // menu may close after the toolbar (and the editor) are gone.
+    static std::function<void (int)> makeMenuCallback (TalvoToolbar& toolbar, void (TalvoToolbar::*handler) (int));
+
     void addToolbarButton (juce::TextButton& button, const juce::String& text, std::function<void()> onClick,
                            bool isCompact);
     int currentChannel() const;

@@ -17,14 +17,17 @@ void TalvoToolbar::showOptionsMenu()
                                        makeOptionsMenuCallback (*this));
 }
 
-// The menu may close after the toolbar (and the editor) are gone: the callback then finds no
-// toolbar and does nothing.
 std::function<void (int)> TalvoToolbar::makeOptionsMenuCallback (TalvoToolbar& toolbar)
 {
-    return [safeToolbar = juce::Component::SafePointer<TalvoToolbar> (&toolbar)] (int itemId)
+    return makeMenuCallback (toolbar, &TalvoToolbar::handleOptionsMenuResult);
+}
+
+std::function<void (int)> TalvoToolbar::makeMenuCallback (TalvoToolbar& toolbar, void (TalvoToolbar::*handler) (int))
+{
+    return [safeToolbar = juce::Component::SafePointer<TalvoToolbar> (&toolbar), handler] (int itemId)
     {
         if (auto* target = safeToolbar.getComponent())
-            target->handleOptionsMenuResult (itemId);
+            (target->*handler) (itemId);
         };
 }
 

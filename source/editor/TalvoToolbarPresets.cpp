@@ -96,11 +96,7 @@ void TalvoToolbar::showPresetMenu()
 
 std::function<void (int)> TalvoToolbar::makePresetMenuCallback (TalvoToolbar& toolbar)
 {
-    return [safeToolbar = juce::Component::SafePointer<TalvoToolbar> (&toolbar)] (int itemId)
-    {
-        if (auto* target = safeToolbar.getComponent())
-            target->handlePresetMenuResult (itemId);
-        };
+    return makeMenuCallback (toolbar, &TalvoToolbar::handlePresetMenuResult);
 }
 
 void TalvoToolbar::handlePresetMenuResult (int itemId)

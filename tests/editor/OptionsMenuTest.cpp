@@ -11,38 +11,6 @@ namespace
 {
 using Recorder = ParameterEventRecorder;
 
-// The menu as text, one line per entry: "ID text", "[x]" when ticked, "[disabled]" when it cannot
-// be chosen; "---" for a separator; "> name" for a sub-menu, its entries indented below it.
-void describe (const juce::PopupMenu& menu, const std::string& indent, std::vector<std::string>& lines)
-{
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-    {
-        const auto& item = it.getItem();
-        const auto flags = std::string (item.isTicked ? " [x]" : "") + (item.isEnabled ? "" : " [disabled]");
-
-        if (item.isSeparator)
-        {
-            lines.push_back (indent + "---");
-        }
-        else if (item.subMenu != nullptr)
-        {
-            lines.push_back (indent + "> " + item.text.toStdString() + flags);
-            describe (*item.subMenu, indent + "  ", lines);
-        }
-        else
-        {
-            lines.push_back (indent + std::to_string (item.itemID) + " " + item.text.toStdString() + flags);
-        }
-    }
-}
-
-std::vector<std::string> describe (const juce::PopupMenu& menu)
-{
-    std::vector<std::string> lines;
-    describe (menu, "", lines);
-    return lines;
-}
-
 struct ItemState
 {
     bool ticked;
@@ -121,7 +89,7 @@ TEST (OptionsMenu, ShowsEveryEntryInOrderWithTheLatencyTheProcessorReports)
         "3 Latency: 64 smp [disabled]",
     };
 
-    EXPECT_EQ (describe (rig.toolbar->createOptionsMenu()), expected);
+    EXPECT_EQ (describeMenu (rig.toolbar->createOptionsMenu()), expected);
 }
 
 TEST (OptionsMenu, LatencyLineIsTakenWhenTheMenuIsBuilt)
@@ -132,8 +100,8 @@ TEST (OptionsMenu, LatencyLineIsTakenWhenTheMenuIsBuilt)
 
     rig.harness.processor.setLatencySamples (7);
 
-    EXPECT_EQ (describe (menu).back(), "3 Latency: 1234 smp [disabled]");
-    EXPECT_EQ (describe (rig.toolbar->createOptionsMenu()).back(), "3 Latency: 7 smp [disabled]");
+    EXPECT_EQ (describeMenu (menu).back(), "3 Latency: 1234 smp [disabled]");
+    EXPECT_EQ (describeMenu (rig.toolbar->createOptionsMenu()).back(), "3 Latency: 7 smp [disabled]");
 }
 
 TEST (OptionsMenu, TicksFollowTheParametersAndTheEditorScale)
@@ -198,7 +166,7 @@ TEST (OptionsMenu, FeedbackModeHeadsTheLookAheadChoicesWithADisabledNote)
     rig.harness.set ("compTopology", 1.0f);
     rig.harness.set ("compLookAhead", 2.0f);
 
-    const auto lines = describe (rig.toolbar->createOptionsMenu());
+    const auto lines = describeMenu (rig.toolbar->createOptionsMenu());
     const auto start = std::find (lines.begin(), lines.end(), "> Look-Ahead (detection)");
     ASSERT_NE (start, lines.end());
 

@@ -8,33 +8,6 @@
 
 namespace
 {
-// The menu as text: "ID text" with " [x]" when ticked, "---" for a separator, "> name" for a
-// sub-menu with its items indented below it.
-void describe (const juce::PopupMenu& menu, const std::string& indent, std::vector<std::string>& lines)
-{
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-    {
-        const auto& item = it.getItem();
-        const std::string flags = std::string (item.isTicked ? " [x]" : "") + (item.isEnabled ? "" : " [disabled]");
-
-        if (item.isSeparator)
-            lines.push_back (indent + "---");
-        else if (item.subMenu != nullptr)
-        {
-            lines.push_back (indent + "> " + item.text.toStdString() + flags);
-            describe (*item.subMenu, indent + "  ", lines);
-        }
-        else
-            lines.push_back (indent + std::to_string (item.itemID) + " " + item.text.toStdString() + flags);
-    }
-}
-
-std::vector<std::string> describe (const juce::PopupMenu& menu)
-{
-    std::vector<std::string> lines;
-    describe (menu, "", lines);
-    return lines;
-}
 
 const std::vector<std::string> factoryMenu {
     "> Basic",
@@ -86,7 +59,7 @@ TEST (PresetMenu, WithoutUserFilesNineCategoriesHoldTheFactoryPresetsWithIdsOneT
     auto& t = *rig.toolbar;
 
     EXPECT_EQ (t.presets.size(), 31u);
-    EXPECT_EQ (describe (t.createPresetMenu()), factoryMenu);
+    EXPECT_EQ (describeMenu (t.createPresetMenu()), factoryMenu);
 
     ASSERT_EQ (t.menuIdToIndex.size(), 31u);
     for (const auto& [itemId, index] : t.menuIdToIndex)
@@ -113,7 +86,7 @@ TEST (PresetMenu, UserPresetsFollowASeparatorSortedByNameAndTicksFollowTheCurren
         expected.push_back (line);
 
     const auto menu = t.createPresetMenu();
-    EXPECT_EQ (describe (menu), expected);
+    EXPECT_EQ (describeMenu (menu), expected);
 
     // Every item leads to the entry it names.
     ASSERT_EQ (t.menuIdToIndex.size(), 36u);

@@ -5,6 +5,7 @@
 #include "support/ProcessorHarness.h"
 
 #include <ostream>
+#include <string>
 #include <vector>
 
 // The toolbar with its children and preset state opened to the tests.
@@ -145,4 +146,36 @@ inline void PrintTo (const ParameterEventRecorder::Event& e, std::ostream* os)
 {
     const char* kinds[] = { "begin", "value", "end" };
     *os << "{" << e.index << " " << kinds[static_cast<int> (e.kind)] << " " << e.value << "}";
+}
+
+// A popup menu as text, one line per entry: "ID text", " [x]" when ticked, " [disabled]" when it
+// cannot be chosen; "---" for a separator; "> name" for a sub-menu, its entries indented below it.
+inline void describeMenu (const juce::PopupMenu& menu, const std::string& indent, std::vector<std::string>& lines)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        const auto flags = std::string (item.isTicked ? " [x]" : "") + (item.isEnabled ? "" : " [disabled]");
+
+        if (item.isSeparator)
+        {
+            lines.push_back (indent + "---");
+        }
+        else if (item.subMenu != nullptr)
+        {
+            lines.push_back (indent + "> " + item.text.toStdString() + flags);
+            describeMenu (*item.subMenu, indent + "  ", lines);
+        }
+        else
+        {
+            lines.push_back (indent + std::to_string (item.itemID) + " " + item.text.toStdString() + flags);
+        }
+    }
+}
+
+inline std::vector<std::string> describeMenu (const juce::PopupMenu& menu)
+{
+    std::vector<std::string> lines;
+    describeMenu (menu, "", lines);
+    return lines;
 }
