@@ -6,7 +6,7 @@
 //   marks honoured, text that JUCE takes for anything but UTF-8 read as Windows-1252), and that
 //   text's UTF-8 bytes are validated and parsed.
 
-#include "editor/PresetTextValidator.h"
+#include "editor/presets/PresetTextValidator.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

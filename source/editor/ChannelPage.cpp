@@ -1,10 +1,10 @@
 #include "editor/ChannelPage.h"
 
-#include "editor/ConsoleFonts.h"
-#include "editor/ConsolePalette.h"
-#include "editor/FilmstripCache.h"
-#include "editor/GradientFill.h"
-#include "editor/widgets/LayerOcclusion.h"
+#include "editor/look/ConsoleFonts.h"
+#include "editor/look/ConsolePalette.h"
+#include "editor/look/FilmstripCache.h"
+#include "editor/look/GradientFill.h"
+#include "editor/widgets/meters/LayerOcclusion.h"
 #include "shell/ParameterIds.h"
 
 #include <algorithm>

@@ -4,16 +4,16 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "dsp/MeterState.h"
-#include "editor/widgets/AnalogVU.h"
-#include "editor/widgets/BarMeter.h"
-#include "editor/widgets/EQCurveDisplay.h"
-#include "editor/widgets/FreqSwitch.h"
-#include "editor/widgets/GRHistoryDisplay.h"
-#include "editor/widgets/GRMeter.h"
-#include "editor/widgets/LabeledKnob.h"
-#include "editor/widgets/PolarityDot.h"
-#include "editor/widgets/PushSelector.h"
-#include "editor/widgets/SectionToggle.h"
+#include "editor/widgets/controls/FreqSwitch.h"
+#include "editor/widgets/controls/LabeledKnob.h"
+#include "editor/widgets/controls/PolarityDot.h"
+#include "editor/widgets/controls/PushSelector.h"
+#include "editor/widgets/controls/SectionToggle.h"
+#include "editor/widgets/displays/EQCurveDisplay.h"
+#include "editor/widgets/displays/GRHistoryDisplay.h"
+#include "editor/widgets/meters/AnalogVU.h"
+#include "editor/widgets/meters/BarMeter.h"
+#include "editor/widgets/meters/GRMeter.h"
 
 #include <array>
 #include <memory>

@@ -1,10 +1,10 @@
 #include "editor/MirovelChannelEditor.h"
 
-#include "editor/ChannelAssignment.h"
-#include "editor/ConsoleFonts.h"
-#include "editor/ConsolePalette.h"
-#include "editor/FilmstripCache.h"
-#include "editor/widgets/LayerOcclusion.h"
+#include "editor/look/ConsoleFonts.h"
+#include "editor/look/ConsolePalette.h"
+#include "editor/look/FilmstripCache.h"
+#include "editor/toolbar/ChannelAssignment.h"
+#include "editor/widgets/meters/LayerOcclusion.h"
 #include "shell/MirovelChannelProcessor.h"
 #include "shell/ParameterIds.h"
 

@@ -4,8 +4,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "editor/ChannelPage.h"
-#include "editor/ConsoleLookAndFeel.h"
-#include "editor/TalvoToolbar.h"
+#include "editor/look/ConsoleLookAndFeel.h"
+#include "editor/toolbar/TalvoToolbar.h"
 
 #include <atomic>
 

@@ -16,7 +16,7 @@
 #include "dsp/compressor/ChannelCompressor.h"
 #include "dsp/compressor/CompressorLookAhead.h"
 #include "dsp/eq/ChannelEq.h"
-#include "editor/FilmstripCache.h"
+#include "editor/look/FilmstripCache.h"
 #include "shell/AaxClientExtensions.h"
 #include "shell/BlockParameters.h"
 #include "shell/ConsoleVST3Extensions.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "ChannelPageTestSupport.h"
-#include "MeterTestSupport.h"
-#include "editor/ConsoleFonts.h"
+#include "editor/look/ConsoleFonts.h"
+#include "editor/widgets/meters/MeterTestSupport.h"
 
 #include <vector>
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "ChannelPageTestSupport.h"
-#include "MeterTestSupport.h"
 #include "MirovelChannelEditorTestSupport.h"
-#include "editor/ConsoleFonts.h"
-#include "editor/FilmstripCache.h"
+#include "editor/look/ConsoleFonts.h"
+#include "editor/look/FilmstripCache.h"
+#include "editor/widgets/meters/MeterTestSupport.h"
 
 #include <cmath>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/ChannelPage.h"
-#include "editor/ConsoleLookAndFeel.h"
+#include "editor/look/ConsoleLookAndFeel.h"
 #include "support/ProcessorHarness.h"
 
 #include <memory>

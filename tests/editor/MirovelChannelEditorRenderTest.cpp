@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "MeterTestSupport.h"
 #include "MirovelChannelEditorTestSupport.h"
+#include "editor/widgets/meters/MeterTestSupport.h"
 
 #include <cmath>
 #include <set>

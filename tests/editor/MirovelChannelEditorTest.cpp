@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "ChannelPageTestSupport.h"
-#include "MeterTestSupport.h"
 #include "MirovelChannelEditorTestSupport.h"
-#include "editor/ToolbarIconButtons.h"
+#include "editor/toolbar/ToolbarIconButtons.h"
+#include "editor/widgets/meters/MeterTestSupport.h"
 
 namespace
 {

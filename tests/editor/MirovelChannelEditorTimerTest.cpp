@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "ControlTestTools.h"
 #include "MirovelChannelEditorTestSupport.h"
-#include "ToolbarTestSupport.h"
+#include "editor/toolbar/ToolbarTestSupport.h"
+#include "editor/widgets/controls/ControlTestTools.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "editor/PresetTextValidator.h"
+#include "editor/presets/PresetTextValidator.h"
 #include "shell/MirovelChannelProcessor.h"
 #include "shell/StateBlobValidator.h"
 

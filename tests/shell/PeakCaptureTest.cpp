@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "editor/widgets/BarMeterBallistics.h"
+#include "editor/widgets/meters/BarMeterBallistics.h"
 #include "support/ProcessorHarness.h"
 
 #include <cmath>

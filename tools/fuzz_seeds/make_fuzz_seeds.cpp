@@ -5,7 +5,7 @@
 // for the default settings, every parameter away from its default, one factory preset of each
 // category and a preset name full of characters that XML has to escape.
 
-#include "editor/FactoryPresets.h"
+#include "editor/presets/FactoryPresets.h"
 #include "shell/MirovelChannelProcessor.h"
 
 #include <cstdio>

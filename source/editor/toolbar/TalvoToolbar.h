@@ -1,0 +1,158 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "dsp/MeterState.h"
+#include "editor/presets/PresetEntry.h"
+#include "editor/toolbar/ToolbarIconButtons.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class MirovelChannelProcessor;
+
+// The strip along the top of the plug-in window. Its left group browses, applies and saves
+// presets (or, while a name is typed, shows the name editor with OK and X); its right group
+// assigns the instance's analog channel, resets all parameters, toggles the editor's compact view
+// and opens the options menu. Message thread only.
+class TalvoToolbar : public juce::Component
+{
+public:
+    TalvoToolbar (juce::AudioProcessorValueTreeState& parameters, MirovelChannelProcessor& processor,
+                  std::shared_ptr<MeterState> meterState);
+    ~TalvoToolbar() override;
+
+    // Called with a scale in percent when one is chosen in the options menu.
+    std::function<void (int)> onUiScale;
+    // Called when the advanced-mode button is clicked.
+    std::function<void()> onAdvancedToggle;
+
+    // Mirrors the editor's compact-view flag on the advanced-mode button.
+    void setAdvancedActive (bool active);
+
+    // Channel assignment. Every write is one host gesture; the channel is held within 1 .. 72
+    // (1 .. 71 for a stereo instance) without wrapping, and the label follows.
+    void setChannel (int channel);
+    void stepChannel (int delta);
+    void assignRandomChannel();
+    void assignAutoChannel();
+    void refreshChannelLabel();
+    bool isStereo() const noexcept;
+
+    // The options menu: built from the current values with the options button's look-and-feel,
+    // shown asynchronously. The callback reaches the toolbar only while it exists.
+    void showOptionsMenu();
+    juce::PopupMenu createOptionsMenu();
+    static std::function<void (int)> makeOptionsMenuCallback (TalvoToolbar& toolbar);
+    void handleOptionsMenuResult (int itemId);
+    // Sets a choice parameter to an index (snapped into its range) as one host gesture; an ID that
+    // names no choice parameter is ignored.
+    void setChoiceParameter (const juce::String& paramID, int index);
+
+    // Preset naming: switches the left group between the preset controls and the name editor.
+    void beginPresetNaming();
+    void endPresetNaming();
+
+    // Tells the user that a preset could not be written. By default an asynchronous warning box;
+    // replaceable (tests run without a display).
+    std::function<void (const juce::String& message)> showSaveFailure;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+protected:
+    juce::AudioProcessorValueTreeState& parameters;
+    MirovelChannelProcessor& processor;
+
+    juce::TextButton presetPrevButton;
+    juce::TextButton presetNextButton;
+    juce::TextButton presetButton;
+    juce::TextButton saveButton;
+    juce::TextButton saveAsButton;
+    juce::TextButton resetButton;
+    juce::TextButton channelDownButton;
+    juce::TextButton channelUpButton;
+    juce::TextButton randomButton;
+    juce::TextButton autoButton;
+    juce::Label channelLabel;
+    MenuButton optionsButton;
+    AdvancedButton advancedButton;
+
+public:
+    std::shared_ptr<MeterState> meterState;
+    // Whether the instance was stereo when the editor's timer last looked; the editor's timer
+    // reads and writes it.
+    bool stereoSeen = false;
+    // The channel number channelLabel shows.
+    int shownChannel = 0;
+
+protected:
+    juce::TextEditor nameEditor;
+    juce::TextButton okButton;
+    juce::TextButton cancelButton;
+    bool namingMode = false;
+
+    std::vector<PresetEntry> presets;
+    std::map<int, int> menuIdToIndex; // preset menu item ID -> index into presets
+    int currentIndex = -1;            // -1: no entry selected
+    juce::String currentName;
+
+public:
+    // The editor's scale in percent; the editor keeps it current, the options menu ticks it.
+    int uiScale = 100;
+
+protected:
+    // Preset operations.
+    enum class SaveResult
+    {
+        saved,
+        nameRefused, // not a plain file name: nothing was written
+        writeFailed  // the file could not be written: the old one and the selection stay
+    };
+
+    void rebuildPresetList();
+    juce::PopupMenu createPresetMenu();
+    void showPresetMenu();
+    static std::function<void (int)> makePresetMenuCallback (TalvoToolbar& toolbar);
+    void handlePresetMenuResult (int itemId);
+    void applyPreviousPreset();
+    void applyNextPreset();
+    void applyPresetEntry (int index);
+    void keepSessionParameters (juce::ValueTree& tree);
+    void publishPresetName();
+    void resetAllParameters();
+    void saveCurrentPreset();
+    void commitPresetName();
+    SaveResult savePresetFile (const juce::String& name);
+
+private:
+    // A menu's result handed to `handler` on the toolbar while it still exists, else dropped: a
+    // menu may close after the toolbar (and the editor) are gone.
+    static std::function<void (int)> makeMenuCallback (TalvoToolbar& toolbar, void (TalvoToolbar::*handler) (int));
+
+    void addToolbarButton (juce::TextButton& button, const juce::String& text, std::function<void()> onClick,
+                           bool isCompact);
+    int currentChannel() const;
+    void layOutRightGroup (juce::Rectangle<int>& area);
+    void layOutPresetGroup (juce::Rectangle<int>& area);
+    void layOutNamingGroup (juce::Rectangle<int>& area);
+
+    enum class UserPresetLoad
+    {
+        empty,    // nothing to apply
+        rejected, // refused by the screening or the session-state check
+        unparsed, // passed the screening but is no XML
+        loaded
+    };
+
+    UserPresetLoad loadUserPreset (const PresetEntry& entry, juce::ValueTree& state, bool quiet);
+    void applyUserPreset (const PresetEntry& entry);
+    void applyFactoryPreset (int factoryIndex);
+    void setToDefaults (const std::function<bool (const juce::String& paramID)>& keep);
+    void reportSaveFailure (const juce::String& name, const juce::File& file);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TalvoToolbar)
+};

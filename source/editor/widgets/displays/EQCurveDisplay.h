@@ -1,0 +1,158 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+#include "dsp/MeterState.h"
+#include "editor/widgets/displays/EqCurveGeometry.h"
+#include "editor/widgets/displays/EqCurveSnapshot.h"
+
+// The channel page's equaliser panel: the combined response of the three EQ bands and the high-
+// and low-pass filters on a 20 Hz .. 20 kHz axis, the live spectra of the plug-in's output and of
+// the colour engine behind it, and draggable handles for the LF, MF and HF bands.
+//
+// The curve is designed with the equaliser's own band design fixed to 48 kHz, so it looks the
+// same at every host rate. A 33 ms timer transforms the meter state's rings and repaints only
+// when the parameters, the rate or a visible spectrum bin changed. Message thread only.
+class EQCurveDisplay : public juce::Component, private juce::Timer
+{
+public:
+    static constexpr int fftOrder = 11;
+    static constexpr int fftSize = 1 << fftOrder;    // 2048 samples per transform
+    static constexpr int spectrumBins = fftSize / 2; // 1024 bins up to Nyquist
+    static constexpr double curveSampleRate = 48000.0;
+    static constexpr float spectrumSilenceDb = -100.0f;
+
+    using Spectrum = std::array<float, spectrumBins>;
+
+    // `meterState` may be null: the display then shows the curve without spectra.
+    EQCurveDisplay (juce::AudioProcessorValueTreeState& tree, std::shared_ptr<MeterState> meterState);
+    ~EQCurveDisplay() override;
+
+    // The parameters' current values.
+    EqCurveSnapshot readSnapshot() const noexcept;
+
+    // Recomputes the curve's sections when the snapshot differs from the one they were made for.
+    void updateCurve (const EqCurveSnapshot& snapshot) noexcept;
+
+    // The curve's level in dB at a frequency (not below -60 dB), from the last updateCurve.
+    float curveDbAt (float frequencyHz) const noexcept;
+
+    // The band handle at a position: 0 none, 1 LF, 2 MF, 3 HF. None while the EQ is off or the
+    // plot has no area.
+    int handleAt (juce::Point<float> position);
+
+    // Ends the change gesture of each grabbed parameter and forgets it.
+    void endDragGestures();
+
+    // One timer step: transforms both rings and decides whether anything shown has changed.
+    // Returns true when the display needs a repaint (the timer then repaints).
+    bool refresh();
+
+    bool hasSpectrumShown() const noexcept { return hasSpectrum; }
+    const Spectrum& getOutputSpectrumDb() const noexcept { return outputSpectrumDb; }
+    const Spectrum& getEngineSpectrumDb() const noexcept { return engineSpectrumDb; }
+
+    // The Nyquist frequency the spectrum bins are mapped with: half the meter state's rate, or
+    // 24 kHz without a meter state.
+    float getSpectrumNyquist() const noexcept;
+
+    EqCurveGeometry getGeometry() const noexcept;
+
+    void paint (juce::Graphics& g) override;
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+
+private:
+    using Section = std::array<double, 5>; // b0 b1 b2 a1 a2, a0 = 1
+    using FftBuffer = std::array<float, 2 * fftSize>;
+
+    // The tree's atomic values of the parameters a snapshot holds.
+    struct SnapshotSources
+    {
+        explicit SnapshotSources (juce::AudioProcessorValueTreeState& tree);
+
+        std::atomic<float>* lfGain;
+        std::atomic<float>* mfFreq;
+        std::atomic<float>* mfGain;
+        std::atomic<float>* hfGain;
+        std::atomic<float>* hpfFreq;
+        std::atomic<float>* lpfFreq;
+        std::atomic<float>* analogChannel;
+        std::atomic<float>* eqOn;
+        std::atomic<float>* lfFreqHi;
+        std::atomic<float>* hfFreqHi;
+    };
+
+    struct DragParams
+    {
+        juce::RangedAudioParameter* gain = nullptr;
+        juce::RangedAudioParameter* frequency = nullptr; // the MF band's only
+    };
+
+    void timerCallback() override;
+
+    void transformRing (const MeterState::Ring& ring, const std::atomic<int>& writeIndex, FftBuffer& buffer,
+                        Spectrum& spectrumDb) noexcept;
+    bool spectraChangedSinceShown() noexcept;
+    double currentSampleRate() const noexcept;
+
+    static float handleFrequency (int handle, const EqCurveSnapshot& snapshot) noexcept;
+    juce::RangedAudioParameter* gainParameterFor (int handle) const noexcept;
+    static float plainValueOf (const juce::RangedAudioParameter& parameter) noexcept;
+    static void setPlainValue (juce::RangedAudioParameter& parameter, float plainValue);
+
+    void paintFrequencyGrid (juce::Graphics& g, const EqCurveGeometry& geometry) const;
+    void paintTitle (juce::Graphics& g) const;
+    void paintLevelGrid (juce::Graphics& g, const EqCurveGeometry& geometry) const;
+    void paintSpectrum (juce::Graphics& g, const EqCurveGeometry& geometry, const Spectrum& spectrumDb,
+                        juce::Colour fillColour, juce::Colour strokeColour, float thickness) const;
+    void paintCurve (juce::Graphics& g, const EqCurveGeometry& geometry) const;
+    void paintHandles (juce::Graphics& g, const EqCurveGeometry& geometry, const EqCurveSnapshot& snapshot) const;
+
+    std::array<Section, 15> curveSections {};
+    bool curveEqActive = false;
+    Section curveHpf {};
+    Section curveLpf {};
+    bool curveHpfActive = false;
+    bool curveLpfActive = false;
+    EqCurveSnapshot curveSnapshot;
+    bool curveValid = false;
+
+    juce::AudioProcessorValueTreeState& apvts;
+    std::shared_ptr<MeterState> meterState;
+    SnapshotSources sources { apvts };
+
+    juce::dsp::FFT fft { fftOrder };
+    juce::dsp::WindowingFunction<float> window { static_cast<size_t> (fftSize),
+                                                 juce::dsp::WindowingFunction<float>::hann, true };
+    FftBuffer outputFft {};
+    Spectrum outputSpectrumDb {};
+    FftBuffer engineFft {};
+    Spectrum engineSpectrumDb {};
+    bool hasSpectrum = false;
+
+    bool timerSeenOnce = false;
+    bool shownHasSpectrum = false;
+    double shownSampleRate = 0.0;
+    EqCurveSnapshot shownSnapshot;
+    std::array<Spectrum, 2> shownSpectra {};
+
+    int dragHandle = 0;
+    DragParams dragParams;
+
+    // Where the drag started: gains follow the pointer relative to this, so grabbing a handle
+    // never moves its band by itself.
+    float dragStartGainDb = 0.0f;
+    float dragStartY = 0.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EQCurveDisplay)
+};

@@ -1,0 +1,139 @@
+#include "editor/widgets/displays/GRHistoryDisplay.h"
+
+#include "editor/look/ConsoleFonts.h"
+#include "editor/look/ConsolePalette.h"
+#include "editor/widgets/displays/DisplayPanel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr int timerIntervalMs = 33;
+constexpr int gridLevelsDb[] = { 0, -10, -20, -30, -40 };
+
+const juce::Colour levelLineColour = ConsolePalette::steel.withAlpha (static_cast<juce::uint8> (0xbf));
+const juce::Colour reductionFill = ConsolePalette::red.withAlpha (static_cast<juce::uint8> (0x1f));
+const juce::Colour reductionStroke = ConsolePalette::red.withAlpha (static_cast<juce::uint8> (0xe6));
+
+template <typename PointY>
+juce::Path historyPath (const GRHistoryLayout& layout, PointY&& yOfPoint)
+{
+    juce::Path path;
+
+    for (int i = 0; i < GRHistory::length; ++i)
+    {
+        const juce::Point<float> point (layout.xForPoint (i), yOfPoint (static_cast<size_t> (i)));
+
+        if (i == 0)
+            path.startNewSubPath (point);
+        else
+            path.lineTo (point);
+    }
+
+    return path;
+}
+} // namespace
+
+GRHistoryDisplay::GRHistoryDisplay (std::shared_ptr<MeterState> state) : meterState (std::move (state))
+{
+    startTimer (timerIntervalMs);
+}
+
+GRHistoryDisplay::~GRHistoryDisplay()
+{
+    stopTimer();
+    meterState.reset();
+}
+
+bool GRHistoryDisplay::refresh()
+{
+    return history.push (GRHistory::read (meterState.get()));
+}
+
+void GRHistoryDisplay::timerCallback()
+{
+    if (refresh())
+        repaint();
+}
+
+void GRHistoryDisplay::paint (juce::Graphics& g)
+{
+    const auto layout = GRHistoryLayout::forSize (static_cast<float> (getWidth()), static_cast<float> (getHeight()));
+
+    DisplayPanel::paint (g, static_cast<float> (getWidth()), static_cast<float> (getHeight()));
+    paintGrid (g, layout);
+    paintLevelLine (g, layout);
+    paintReduction (g, layout);
+    paintFooter (g, layout);
+    paintReadout (g, layout);
+}
+
+void GRHistoryDisplay::paintGrid (juce::Graphics& g, const GRHistoryLayout& layout) const
+{
+    g.setFont (makeFont (8.0f, false));
+
+    for (const int db : gridLevelsDb)
+    {
+        const float y = layout.yForLevel (static_cast<float> (db));
+
+        if (layout.plotWidth > 0.0f)
+        {
+            g.setColour (db == 0 ? ConsolePalette::outline.brighter (0.3f) : ConsolePalette::outline);
+            g.fillRect (layout.plotLeft, std::trunc (y), layout.plotWidth, 1.0f);
+        }
+
+        g.setColour (ConsolePalette::textDim);
+        g.drawText (juce::String (db),
+                    juce::Rectangle<float> (GRHistoryLayout::innerLeft, y - 6.0f,
+                                            std::max (0.0f, layout.labelWidth - 2.0f), 12.0f),
+                    juce::Justification::centredRight, true);
+    }
+}
+
+void GRHistoryDisplay::paintLevelLine (juce::Graphics& g, const GRHistoryLayout& layout) const
+{
+    const auto path = historyPath (layout, [&] (size_t i) { return layout.yForLevel (history.levelHistory[i]); });
+    g.setColour (levelLineColour);
+    g.strokePath (path, juce::PathStrokeType (1.0f));
+}
+
+void GRHistoryDisplay::paintReduction (juce::Graphics& g, const GRHistoryLayout& layout) const
+{
+    const auto path = historyPath (layout, [&] (size_t i) { return layout.yForReduction (history.grHistory[i]); });
+
+    auto area = path;
+    area.lineTo (layout.plotRight(), layout.plotTop);
+    area.lineTo (layout.plotLeft, layout.plotTop);
+    area.closeSubPath();
+
+    g.setColour (reductionFill);
+    g.fillPath (area);
+    g.setColour (reductionStroke);
+    g.strokePath (path, juce::PathStrokeType (1.4f));
+}
+
+void GRHistoryDisplay::paintFooter (juce::Graphics& g, const GRHistoryLayout& layout) const
+{
+    const juce::Rectangle<float> footer (GRHistoryLayout::innerLeft, layout.footerY, layout.innerWidth,
+                                         layout.footerHeight);
+    g.setColour (ConsolePalette::text);
+
+    g.setFont (makeFont (10.0f, true));
+    g.drawText ("GR HISTORY", footer, juce::Justification::centred, false);
+
+    // The span of the history: 90 ticks of 33 ms.
+    g.setFont (makeFont (8.0f, false));
+    g.drawText (juce::String (3) + " s", footer, juce::Justification::centredRight, false);
+}
+
+void GRHistoryDisplay::paintReadout (juce::Graphics& g, const GRHistoryLayout& layout) const
+{
+    const float reduction = history.newestReductionDb();
+    const juce::Rectangle<float> box (9.0f, GRHistoryLayout::innerTop, std::max (0.0f, layout.innerWidth - 8.0f),
+                                      std::max (0.0f, layout.stripHeight));
+
+    g.setFont (makeFont (11.0f, true));
+    g.setColour (grReadoutShowsReduction (reduction) ? ConsolePalette::red : ConsolePalette::textDim);
+    g.drawText (grReadoutText (reduction), box, juce::Justification::centredRight, false);
+}

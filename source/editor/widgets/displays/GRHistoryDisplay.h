@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+#include "dsp/MeterState.h"
+#include "editor/widgets/displays/GRHistoryModel.h"
+
+// The channel page's scrolling history of the compressor: the last 90 timer ticks of gain
+// reduction hanging from the top of a 0..-40 dB grid as a red fill, the input level as a grey
+// line on the same grid, and a readout of the current reduction. A 33 ms timer advances the
+// history and repaints only when it moved or its newest values changed. Message thread only.
+class GRHistoryDisplay : public juce::Component, private juce::Timer
+{
+public:
+    // `meterState` may be null: the history then stays flat.
+    explicit GRHistoryDisplay (std::shared_ptr<MeterState> meterState);
+    ~GRHistoryDisplay() override;
+
+    // One timer step: reads the meter state and advances the history. Returns true when the
+    // display needs a repaint (the timer then repaints).
+    bool refresh();
+
+    const GRHistory& getHistory() const noexcept { return history; }
+
+    void paint (juce::Graphics& g) override;
+
+private:
+    void timerCallback() override;
+
+    void paintGrid (juce::Graphics& g, const GRHistoryLayout& layout) const;
+    void paintLevelLine (juce::Graphics& g, const GRHistoryLayout& layout) const;
+    void paintReduction (juce::Graphics& g, const GRHistoryLayout& layout) const;
+    void paintFooter (juce::Graphics& g, const GRHistoryLayout& layout) const;
+    void paintReadout (juce::Graphics& g, const GRHistoryLayout& layout) const;
+
+    std::shared_ptr<MeterState> meterState;
+    GRHistory history;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GRHistoryDisplay)
+};

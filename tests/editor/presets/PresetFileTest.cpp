@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include "editor/presets/PresetFile.h"
+#include "editor/presets/PresetTestSupport.h"
+
+#include <string>
+
+namespace
+{
+juce::MemoryBlock bytesOf (const std::string& text)
+{
+    return { text.data(), text.size() };
+}
+
+std::string textOf (const juce::MemoryBlock& bytes)
+{
+    return { static_cast<const char*> (bytes.getData()), bytes.getSize() };
+}
+
+juce::StringArray filesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        names.add (entry.getFile().getFileName());
+    names.sort (false);
+    return names;
+}
+} // namespace
+
+TEST (PresetFile, FormatIsTheStateAsXmlWithCrLfAndWithoutThePresetName)
+{
+    juce::ValueTree state ("PARAMS");
+    state.setProperty ("talvoPresetName", "Night Take", nullptr);
+    state.setProperty ("compactView", true, nullptr);
+    state.setProperty ("uiScalePct", 150, nullptr);
+
+    juce::ValueTree gain ("PARAM");
+    gain.setProperty ("id", "inputGain", nullptr);
+    gain.setProperty ("value", -3.5, nullptr);
+    state.appendChild (gain, nullptr);
+
+    juce::ValueTree wide ("PARAM");
+    wide.setProperty ("id", "stWidth", nullptr);
+    wide.setProperty ("value", 140.0, nullptr);
+    wide.setProperty ("note", "an attribute that takes the line past sixty columns", nullptr);
+    wide.setProperty ("wrapped", 1, nullptr);
+    state.appendChild (wide, nullptr);
+
+    const std::string expected =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+        "\r\n"
+        "<PARAMS compactView=\"1\" uiScalePct=\"150\">\r\n"
+        "  <PARAM id=\"inputGain\" value=\"-3.5\"/>\r\n"
+        "  <PARAM id=\"stWidth\" value=\"140.0\" note=\"an attribute that takes the line past sixty columns\"\r\n"
+        "         wrapped=\"1\"/>\r\n"
+        "</PARAMS>\r\n";
+
+    EXPECT_EQ (textOf (PresetFile::format (state)), expected);
+    EXPECT_EQ (state.getProperty ("talvoPresetName"), juce::var ("Night Take")); // the live state keeps it
+}
+
+TEST (PresetFile, ReadKeepsRawBytesAndMarksFilesLongerThanOneMebibyte)
+{
+    const ScopedUserHome user;
+    const auto file = user.home.getChildFile ("x.mirvpreset");
+
+    struct Case
+    {
+        const char* label;
+        std::string onDisk;
+        std::string read;
+        bool tooLarge;
+    };
+
+    const std::string binaryForm ("VC2!\x05\0\0\0<a/>\0", 13);
+    const std::string utf16 ("\xff\xfe<\0a\0/\0>\0", 10);
+    const std::string exactlyMax (PresetFile::maxBytes, 'x');
+
+    const Case cases[] = {
+        { "binary form with zero bytes", binaryForm, binaryForm, false },
+        { "UTF-8 byte-order mark", "\xef\xbb\xbf<a/>", "<a/>", false },
+        { "UTF-16 byte-order mark", utf16, "<a/>", false },
+        { "empty", "", "", false },
+        { "exactly 1 MiB", exactlyMax, exactlyMax, false },
+        { "1 MiB + 1", exactlyMax + "x", "", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        ScopedUserHome::writeFile (file, bytesOf (c.onDisk));
+        const auto contents = PresetFile::read (file);
+
+        ASSERT_TRUE (contents.has_value()) << c.label;
+        EXPECT_TRUE (textOf (contents->text) == c.read) << c.label;
+        EXPECT_EQ (contents->tooLarge, c.tooLarge) << c.label;
+    }
+
+    EXPECT_FALSE (PresetFile::read (user.home).has_value());
+    EXPECT_FALSE (PresetFile::read (user.home.getChildFile ("missing.mirvpreset")).has_value());
+}
+
+TEST (PresetFile, WriteReplacesTheTargetWithExactlyTheBytesAndLeavesNothingElse)
+{
+    const ScopedUserHome user;
+    const auto folder = user.home.getChildFile ("Presets");
+    folder.createDirectory();
+    const auto target = folder.getChildFile ("Lead 2.mirvpreset");
+
+    ASSERT_TRUE (PresetFile::writeReplacing (target, bytesOf ("first version")));
+    EXPECT_EQ (target.loadFileAsString(), "first version");
+
+    ASSERT_TRUE (PresetFile::writeReplacing (target, bytesOf ("second")));
+    EXPECT_EQ (target.loadFileAsString(), "second");
+    EXPECT_EQ (filesIn (folder), juce::StringArray ("Lead 2.mirvpreset"));
+}
+
+TEST (PresetFile, AFailedWriteLeavesTheTargetAndTheFolderAsTheyWere)
+{
+    const ScopedUserHome user;
+    const auto folder = user.home.getChildFile ("Presets");
+    const auto blocked = folder.getChildFile ("Taken.mirvpreset");
+    ASSERT_TRUE (blocked.createDirectory().wasOk());
+
+    // A directory where the file goes is never replaced, even an empty one.
+    EXPECT_FALSE (PresetFile::writeReplacing (blocked, bytesOf ("text")));
+    EXPECT_TRUE (blocked.isDirectory());
+    EXPECT_EQ (filesIn (folder), juce::StringArray ("Taken.mirvpreset"));
+
+    // No folder to write into.
+    const auto missing = user.home.getChildFile ("Missing").getChildFile ("x.mirvpreset");
+    EXPECT_FALSE (PresetFile::writeReplacing (missing, bytesOf ("text")));
+    EXPECT_FALSE (missing.getParentDirectory().exists());
+}

@@ -1,0 +1,626 @@
+#include <gtest/gtest.h>
+
+#include "editor/look/ConsoleFonts.h"
+#include "editor/toolbar/ToolbarTestSupport.h"
+#include "shell/ParameterIds.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <fcntl.h>
+#include <functional>
+#include <future>
+#include <map>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+const std::set<std::string> sessionIds { "osRealtime",    "osOffline", "osPhase",
+                                         "compLookAhead", "bypass",    "analogChannel" };
+
+juce::String rejectionLine (const juce::String& name)
+{
+    return "TalvoToolbar: rejected \"" + name + "\" -- Preset file rejected: malformed or unsafe content.";
+}
+
+std::vector<juce::RangedAudioParameter*> rangedParameters (juce::AudioProcessor& processor)
+{
+    std::vector<juce::RangedAudioParameter*> result;
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            result.push_back (ranged);
+    return result;
+}
+
+float plainValue (const juce::RangedAudioParameter& parameter)
+{
+    return parameter.convertFrom0to1 (parameter.getValue());
+}
+
+float defaultPlainValue (const juce::RangedAudioParameter& parameter)
+{
+    return parameter.convertFrom0to1 (parameter.getDefaultValue());
+}
+
+// Half a step of the parameter's grid; continuous parameters get a small share of their range.
+float halfStep (const juce::RangedAudioParameter& parameter)
+{
+    const auto& range = parameter.getNormalisableRange();
+    return range.interval > 0.0f ? 0.5f * range.interval : 1.0e-5f * (range.end - range.start);
+}
+
+// Every parameter, the host meter included, on its own grid and away from its default.
+void setAllAwayFromDefaults (juce::AudioProcessor& processor)
+{
+    for (auto* parameter : rangedParameters (processor))
+    {
+        const auto target = parameter->getDefaultValue() < 0.5f ? 0.83f : 0.17f;
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (parameter->convertFrom0to1 (target)));
+    }
+}
+
+std::map<std::string, float> normalisedValues (juce::AudioProcessor& processor)
+{
+    std::map<std::string, float> values;
+    for (auto* parameter : rangedParameters (processor))
+        values[parameter->paramID.toStdString()] = parameter->getValue();
+    return values;
+}
+
+std::map<std::string, float> plainValues (juce::AudioProcessor& processor)
+{
+    std::map<std::string, float> values;
+    for (auto* parameter : rangedParameters (processor))
+        values[parameter->paramID.toStdString()] = plainValue (*parameter);
+    return values;
+}
+
+// Each parameter of the tree: a session one as in `before`, a listed one at its listed plain value,
+// every other at its default.
+void expectPresetValues (juce::AudioProcessor& processor, const std::map<std::string, float>& before,
+                         const std::map<std::string, float>& listed, const std::set<std::string>& kept,
+                         const std::string& label)
+{
+    for (auto* parameter : rangedParameters (processor))
+    {
+        const auto id = parameter->paramID.toStdString();
+        const auto actual = plainValue (*parameter);
+        const auto tolerance = halfStep (*parameter);
+
+        if (kept.count (id) != 0)
+            EXPECT_NEAR (actual, before.at (id), tolerance) << label << ": " << id << " kept";
+        else if (listed.count (id) != 0)
+            EXPECT_NEAR (actual, listed.at (id), tolerance) << label << ": " << id << " listed";
+        else
+            EXPECT_NEAR (actual, defaultPlainValue (*parameter), tolerance) << label << ": " << id << " default";
+    }
+}
+
+// The state as the host saves it after the preset, loaded into a new processor: accepted, and the
+// same values.
+void expectSessionReloads (MirovelChannelProcessor& processor, const std::string& label)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+
+    MirovelChannelProcessor reloaded;
+    LogCapture log;
+    reloaded.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+
+    EXPECT_TRUE (log.lines.isEmpty()) << label << ": " << log.lines.joinIntoString ("\n");
+
+    for (auto* parameter : rangedParameters (processor))
+    {
+        if (parameter->paramID == ParamIds::compGrMeter)
+            continue;
+
+        EXPECT_EQ (reloaded.apvts.getParameter (parameter->paramID)->getValue(), parameter->getValue())
+            << label << ": " << parameter->paramID;
+    }
+}
+
+std::string param (const std::string& id, const std::string& value)
+{
+    return "<PARAM id=\"" + id + "\" value=\"" + value + "\"/>";
+}
+
+std::string document (const std::string& children)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PARAMS>" + children + "</PARAMS>\n";
+}
+
+// "VC2!", a little-endian 32-bit length, then the text.
+std::string binaryForm (std::uint32_t storedLength, const std::string& text)
+{
+    std::string bytes = "VC2!";
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes.push_back (static_cast<char> ((storedLength >> shift) & 0xff));
+    return bytes + text;
+}
+
+std::string copiedToBinary (const std::string& xml)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (juce::String (xml)), block);
+    return { static_cast<const char*> (block.getData()), block.getSize() };
+}
+
+// A document padded with white space between its elements to exactly `size` bytes.
+std::string documentOfSize (const std::string& children, size_t size)
+{
+    const auto head = "<PARAMS>" + children;
+    const std::string tail = "</PARAMS>";
+    return head + std::string (size - head.size() - tail.size(), ' ') + tail;
+}
+
+std::string fileText (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return { static_cast<const char*> (block.getData()), block.getSize() };
+}
+
+void saveAs (InspectableToolbar& t, const juce::String& typed)
+{
+    t.saveAsButton.onClick();
+    t.nameEditor.setText (typed, false);
+    t.okButton.onClick();
+}
+} // namespace
+
+//==============================================================================
+TEST (UserPresets, ApplyingAFileAppliesWhatIsSafeAndRejectsTheRestWithOneLine)
+{
+    enum class Outcome
+    {
+        unchanged, // nothing applied
+        applied,   // listed values, defaults for the rest, session parameters kept
+    };
+
+    struct Case
+    {
+        const char* label;
+        std::string content;
+        bool logsRejection;
+        Outcome outcome;
+        std::map<std::string, float> listed;
+    };
+
+    const auto hpfDocument = document (param ("hpfFreq", "120"));
+    const auto oneMebibyte = size_t { 1048576 };
+
+    const Case cases[] = {
+        { "plain document", document (param ("inputGain", "-6") + param ("compThresh", "-20")), false, Outcome::applied,
+          { { "inputGain", -6.0f }, { "compThresh", -20.0f } } },
+        { "document type", "<?xml version=\"1.0\"?><!DOCTYPE PARAMS [<!ENTITY x \"1\">]>" + document (param ("inputGain", "&x;")),
+          true, Outcome::unchanged, {} },
+        { "binary form of 8 bytes", binaryForm (10, ""), true, Outcome::unchanged, {} },
+        { "binary form with length 0", binaryForm (0, hpfDocument), true, Outcome::unchanged, {} },
+        { "binary form with the top bit set", binaryForm (0x80000000u | static_cast<std::uint32_t> (hpfDocument.size()), hpfDocument),
+          true, Outcome::unchanged, {} },
+        { "copyXmlToBinary", copiedToBinary ("<PARAMS>" + param ("hpfFreq", "120") + "</PARAMS>"), false, Outcome::applied,
+          { { "hpfFreq", 120.0f } } },
+        { "binary form ignores bytes past its length",
+          binaryForm (static_cast<std::uint32_t> (hpfDocument.size()), hpfDocument + "<!DOCTYPE"), false, Outcome::applied,
+          { { "hpfFreq", 120.0f } } },
+        { "'<' in a value", document (param ("inputGain", "<-6")), true, Outcome::unchanged, {} },
+        { "exactly 1 MiB", documentOfSize (param ("inputGain", "-6"), oneMebibyte), false, Outcome::applied,
+          { { "inputGain", -6.0f } } },
+        { "1 MiB + 1 byte", documentOfSize (param ("inputGain", "-6"), oneMebibyte + 1), true, Outcome::unchanged, {} },
+        { "values that are no finite number",
+          document (param ("inputGain", "nan") + param ("outputGain", "inf") + param ("hpfFreq", "abc")
+                    + param ("lpfFreq", "1e39") + param ("mfGain", "") + "<PARAM id=\"hfGain\"/>" + param ("compThresh", "-20")),
+          false, Outcome::applied, { { "compThresh", -20.0f } } },
+        { "duplicate ids", document (param ("inputGain", "-6") + param ("inputGain", "-12")), false, Outcome::applied,
+          { { "inputGain", -6.0f } } },
+        { "a child of another type", document (param ("inputGain", "-6") + "<OTHER id=\"outputGain\" value=\"-9\"/>"), false,
+          Outcome::applied, { { "inputGain", -6.0f } } },
+        { "partial file with session values",
+          document (param ("inputGain", "-6") + param ("bypass", "0") + param ("analogChannel", "3") + param ("osRealtime", "3")),
+          false, Outcome::applied, { { "inputGain", -6.0f } } },
+        { "300-byte attribute name on the root",
+          "<PARAMS " + std::string (300, 'a') + "=\"1\">" + param ("inputGain", "-6") + "</PARAMS>", true, Outcome::unchanged,
+          {} },
+        { "300-byte attribute name on a dropped child",
+          document (param ("inputGain", "-6") + "<EXTRA " + std::string (300, 'a') + "=\"1\"/>"), false, Outcome::applied,
+          { { "inputGain", -6.0f } } },
+        { "5000 elements inside one PARAM",
+          document ("<PARAM id=\"inputGain\" value=\"-6\">" + [] {
+              std::string many;
+              for (int i = 0; i < 5000; ++i)
+                  many += "<x/>";
+              return many;
+          }() + "</PARAM>"),
+          true, Outcome::unchanged, {} },
+        { "empty file", "", false, Outcome::unchanged, {} },
+        { "unparsable text", "hello", false, Outcome::unchanged, {} },
+        { "three bytes are no binary form", "VC2", false, Outcome::unchanged, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        ToolbarRig rig;
+        auto& t = *rig.toolbar;
+        auto& processor = rig.harness.processor;
+        rig.user.writePreset ("case", c.content);
+        t.rebuildPresetList();
+        const auto index = t.indexOf ("case", true);
+        ASSERT_GE (index, 0) << c.label;
+
+        setAllAwayFromDefaults (processor);
+        const auto before = normalisedValues (processor);
+        const auto beforePlain = plainValues (processor);
+
+        LogCapture log;
+        t.applyPresetEntry (index);
+
+        EXPECT_EQ (log.lines, c.logsRejection ? juce::StringArray (rejectionLine ("case")) : juce::StringArray())
+            << c.label;
+
+        if (c.outcome == Outcome::unchanged)
+        {
+            EXPECT_EQ (normalisedValues (processor), before) << c.label;
+        }
+        else
+        {
+            auto kept = sessionIds;
+            kept.insert (ParamIds::compGrMeter); // a user preset does not touch the host meter
+            expectPresetValues (processor, beforePlain, c.listed, kept, c.label);
+        }
+
+        EXPECT_EQ (t.currentIndex, index) << c.label;
+        EXPECT_EQ (t.currentName, "case") << c.label;
+        EXPECT_EQ (t.presetButton.getButtonText(), "case") << c.label;
+        EXPECT_EQ (processor.apvts.state.getProperty ("talvoPresetName"), juce::var ("case")) << c.label;
+
+        expectSessionReloads (processor, c.label);
+    }
+}
+
+TEST (UserPresets, FactoryPresetsKeepTheSessionParametersAndResetKeepsOnlyBypass)
+{
+    struct Case
+    {
+        const char* label;
+        std::function<void (InspectableToolbar&)> act;
+        std::map<std::string, float> listed;
+        std::set<std::string> kept;
+        const char* name;
+        bool selectsFactoryEntry;
+    };
+
+    const auto applyFactory = [] (const char* name)
+    { return [name] (InspectableToolbar& t) { t.applyPresetEntry (t.indexOf (name, false)); }; };
+
+    const Case cases[] = {
+        { "Lead Vocal",
+          applyFactory ("Lead Vocal"),
+          { { "hpfFreq", 90.0f },
+            { "eqOn", 1.0f },
+            { "mfFreq", 3000.0f },
+            { "mfGain", 2.0f },
+            { "hfFreqHi", 1.0f },
+            { "hfGain", 3.0f },
+            { "compOn", 1.0f },
+            { "compThresh", -14.0f },
+            { "compRelease", 180.0f },
+            { "compMakeup", 3.0f },
+            { "bloomMode", 1.0f },
+            { "bloomAmount", 35.0f },
+            { "bloomEngine", 0.0f } },
+          sessionIds,
+          "Lead Vocal",
+          true },
+        { "Init", applyFactory ("Init"), { { "bloomEngine", 0.0f } }, sessionIds, "Init", true },
+        { "RESET", [] (InspectableToolbar& t) { t.resetButton.onClick(); }, {}, { "bypass" }, "Init", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        ToolbarRig rig;
+        auto& t = *rig.toolbar;
+        auto& processor = rig.harness.processor;
+        setAllAwayFromDefaults (processor);
+        const auto before = plainValues (processor);
+
+        ParameterEventRecorder recorder (processor);
+        c.act (t);
+
+        expectPresetValues (processor, before, c.listed, c.kept, c.label);
+
+        for (const auto& event : recorder.events)
+            EXPECT_EQ (event.kind, ParameterEventRecorder::Kind::value) << c.label << ": no gestures";
+
+        EXPECT_EQ (t.currentName, c.name) << c.label;
+        EXPECT_EQ (t.presetButton.getButtonText(), c.name) << c.label;
+        EXPECT_EQ (t.currentIndex, c.selectsFactoryEntry ? t.indexOf (c.name, false) : -1) << c.label;
+
+        // A toolbar opened later on the same state finds the preset by its name.
+        const auto reopened = rig.makeToolbar();
+        EXPECT_EQ (reopened->currentName, c.name) << c.label;
+        EXPECT_EQ (reopened->currentIndex, reopened->indexOf (c.name, false)) << c.label;
+    }
+}
+
+//==============================================================================
+TEST (UserPresets, SavedFileReloadsOverwritesAndSurvivesTheSessionState)
+{
+    ToolbarRig rig;
+    auto& t = *rig.toolbar;
+    auto& processor = rig.harness.processor;
+    setAllAwayFromDefaults (processor);
+    rig.harness.set ("compThresh", -20.0f);
+    const auto saved = plainValues (processor);
+
+    saveAs (t, "Lead 2");
+
+    // The file: the state's parameters in its order, CR LF, no preset name.
+    const auto file = rig.user.presetFile ("Lead 2");
+    std::string expected = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PARAMS>\r\n";
+    for (const auto& child : processor.apvts.copyState())
+        expected += "  <PARAM id=\"" + child["id"].toString().toStdString() + "\" value=\""
+                    + child["value"].toString().toStdString() + "\"/>\r\n";
+    expected += "</PARAMS>\r\n";
+
+    EXPECT_EQ (fileText (file), expected);
+    EXPECT_NE (fileText (file).find ("  <PARAM id=\"compThresh\" value=\"-20.0\"/>\r\n"), std::string::npos);
+    EXPECT_EQ (fileText (file).find ("talvoPresetName"), std::string::npos);
+
+    EXPECT_FALSE (t.namingMode);
+    EXPECT_EQ (t.currentName, "Lead 2");
+    EXPECT_EQ (t.currentIndex, t.indexOf ("Lead 2", true));
+    EXPECT_EQ (t.presetButton.getButtonText(), "Lead 2");
+
+    // Reloading after RESET restores every value; the session parameters stay as they are now.
+    t.resetButton.onClick();
+    rig.harness.set ("analogChannel", 9.0f);
+    rig.harness.set ("bypass", 0.0f);
+    const auto afterReset = plainValues (processor);
+    t.applyPresetEntry (t.indexOf ("Lead 2", true));
+
+    for (auto* parameter : rangedParameters (processor))
+    {
+        const auto id = parameter->paramID.toStdString();
+        if (id == ParamIds::compGrMeter)
+            continue;
+
+        const auto& expectedValues = sessionIds.count (id) != 0 ? afterReset : saved;
+        EXPECT_NEAR (plainValue (*parameter), expectedValues.at (id), halfStep (*parameter)) << id;
+    }
+
+    // SAVE on the selected user preset overwrites its file and keeps it selected.
+    rig.harness.set ("compThresh", -30.0f);
+    t.saveButton.onClick();
+    EXPECT_FALSE (t.namingMode);
+    EXPECT_NE (fileText (file).find ("  <PARAM id=\"compThresh\" value=\"-30.0\"/>\r\n"), std::string::npos);
+    EXPECT_EQ (std::count_if (t.presets.begin(), t.presets.end(), [] (const PresetEntry& e) { return e.isUser; }), 1);
+    EXPECT_EQ (t.currentIndex, t.indexOf ("Lead 2", true));
+    const auto overwritten = plainValues (processor);
+
+    // Another instance applies it, and the host's saved state of that instance loads again.
+    ProcessorHarness other (1);
+    auto otherToolbar = std::make_unique<InspectableToolbar> (other.processor.apvts, other.processor,
+                                                              other.processor.meterState);
+    otherToolbar->applyPresetEntry (otherToolbar->indexOf ("Lead 2", true));
+
+    for (auto* parameter : rangedParameters (other.processor))
+    {
+        const auto id = parameter->paramID.toStdString();
+        if (sessionIds.count (id) == 0 && id != ParamIds::compGrMeter)
+        {
+            EXPECT_NEAR (plainValue (*parameter), overwritten.at (id), halfStep (*parameter)) << id;
+        }
+    }
+
+    expectSessionReloads (other.processor, "other instance");
+}
+
+TEST (UserPresets, TypedNamesNeverWriteOutsideThePresetFolder)
+{
+    ToolbarRig rig;
+    auto& t = *rig.toolbar;
+    const auto cwd = rig.user.root.getChildFile ("cwd");
+    ASSERT_TRUE (cwd.createDirectory().wasOk());
+    const ScopedWorkingDirectory workingDirectory (cwd);
+
+    enum class Result
+    {
+        saved,
+        blank,  // nothing saved, naming ends
+        refused // nothing saved, naming stays open to correct the name
+    };
+
+    struct Case
+    {
+        juce::String typed;
+        Result result;
+    };
+
+    const auto longest = juce::String::repeatedString ("n", 200);
+    const Case cases[] = {
+        { "", Result::blank },       { "  ", Result::blank },
+        { "a/b", Result::refused },  { "a\\b", Result::refused },
+        { "a:b", Result::refused },  { ".", Result::refused },
+        { "..", Result::refused },   { ".x", Result::refused },
+        { "~", Result::refused },    { "~x", Result::refused },
+        { "~/x", Result::refused },  { "con", Result::refused },
+        { "x.", Result::refused },   { juce::String::repeatedString ("y", 300), Result::refused },
+        { "a\tb", Result::refused }, { "a?b", Result::refused },
+        { "Lead 2", Result::saved }, { "  Lead 3  ", Result::saved },
+        { longest, Result::saved },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto nameBefore = t.currentName;
+        saveAs (t, c.typed);
+
+        EXPECT_EQ (t.namingMode, c.result == Result::refused) << "\"" << c.typed << "\"";
+        EXPECT_EQ (t.currentName, c.result == Result::saved ? c.typed.trim() : nameBefore) << "\"" << c.typed << "\"";
+
+        if (t.namingMode)
+        {
+            EXPECT_EQ (t.nameEditor.getText(), c.typed);
+            t.cancelButton.onClick();
+        }
+    }
+
+    const auto folder = juce::String ("config/TALVO Audio/Mirovel Channel/Presets");
+    juce::StringArray expected { "config",
+                                 "config/TALVO Audio",
+                                 "config/TALVO Audio/Mirovel Channel",
+                                 folder,
+                                 folder + "/Lead 2.mirvpreset",
+                                 folder + "/Lead 3.mirvpreset",
+                                 folder + "/" + longest + ".mirvpreset",
+                                 "cwd",
+                                 "home" };
+    expected.sort (false);
+    // JUCE asks the desktop settings for the theme through a "gsettings" child process, which may
+    // leave its cache below the home folder; that is no preset file.
+    juce::StringArray found;
+    for (const auto& path : rig.user.everythingBelowRoot())
+        if (! path.startsWith ("home/.cache"))
+            found.add (path);
+    EXPECT_EQ (found.joinIntoString ("\n"), expected.joinIntoString ("\n"));
+    EXPECT_EQ (rig.saveFailureBoxes, 0);
+}
+
+TEST (UserPresets, AFailedWriteKeepsTheOldFileTheSelectionAndTheNameAndSaysSo)
+{
+    ToolbarRig rig;
+    auto& t = *rig.toolbar;
+    const auto keptText = document (param ("inputGain", "-6"));
+    rig.user.writePreset ("Keep", keptText);
+    ASSERT_TRUE (rig.user.presetFile ("Lead 2").createDirectory().wasOk());
+    t.rebuildPresetList();
+    t.applyPresetEntry (t.indexOf ("Keep", true));
+    const auto selected = t.currentIndex;
+    const auto before = normalisedValues (rig.harness.processor);
+
+    LogCapture log;
+    saveAs (t, "Lead 2");
+
+    EXPECT_EQ (rig.saveFailureBoxes, 1);
+    ASSERT_EQ (log.lines.size(), 1);
+    EXPECT_TRUE (log.lines[0].startsWith ("TalvoToolbar: ")) << log.lines[0];
+    EXPECT_TRUE (log.lines[0].contains ("\"Lead 2\"")) << log.lines[0];
+
+    EXPECT_TRUE (rig.user.presetFile ("Lead 2").isDirectory());
+    EXPECT_EQ (fileText (rig.user.presetFile ("Keep")), keptText);
+    juce::StringArray inFolder;
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (rig.user.presetFolder(), true, "*", juce::File::findFilesAndDirectories))
+        inFolder.add (entry.getFile().getFileName());
+    inFolder.sort (false);
+    EXPECT_EQ (inFolder, juce::StringArray ({ "Keep.mirvpreset", "Lead 2.mirvpreset" }));
+
+    EXPECT_EQ (t.currentIndex, selected);
+    EXPECT_EQ (t.currentName, "Keep");
+    EXPECT_EQ (t.presetButton.getButtonText(), "Keep");
+    EXPECT_EQ (rig.harness.processor.apvts.state.getProperty ("talvoPresetName"), juce::var ("Keep"));
+    EXPECT_EQ (normalisedValues (rig.harness.processor), before);
+}
+
+TEST (UserPresets, SaveWritesOnlyOverAUserPresetThatLoadedAndOtherwiseAsksForAName)
+{
+    struct Case
+    {
+        const char* label;
+        const char* fileName; // the file to select, or null for a factory preset or none
+        std::string content;
+        const char* factoryName;
+        bool overwrites;
+        const char* offeredName;
+    };
+
+    const Case cases[] = {
+        { "nothing selected", nullptr, "", nullptr, false, "" },
+        { "factory preset", nullptr, "", "Lead Vocal", false, "Lead Vocal" },
+        { "user preset", "Mine", document (param ("inputGain", "-6")), nullptr, true, nullptr },
+        { "empty user preset", "Blank", "", nullptr, true, nullptr },
+        { "rejected user preset", "Bad", "<!DOCTYPE x>", nullptr, false, "Bad" },
+        { "unparsable user preset", "Text", "hello", nullptr, false, "Text" },
+        { "user preset the session state would refuse", "Huge", "<PARAMS " + std::string (300, 'a') + "=\"1\"/>",
+          nullptr, false, "Huge" },
+        { "user preset whose name is no plain file name", "x.", document (param ("inputGain", "-6")), nullptr, false,
+          "x." },
+    };
+
+    for (const auto& c : cases)
+    {
+        ToolbarRig rig;
+        auto& t = *rig.toolbar;
+        LogCapture log;
+
+        if (c.fileName != nullptr)
+        {
+            rig.user.writePreset (c.fileName, c.content);
+            t.rebuildPresetList();
+            t.applyPresetEntry (t.indexOf (c.fileName, true));
+        }
+        else if (c.factoryName != nullptr)
+        {
+            t.applyPresetEntry (t.indexOf (c.factoryName, false));
+        }
+
+        rig.harness.set ("compThresh", -30.0f);
+        log.lines.clear();
+        t.saveButton.onClick();
+
+        EXPECT_TRUE (log.lines.isEmpty()) << c.label;
+        EXPECT_EQ (t.namingMode, ! c.overwrites) << c.label;
+
+        if (c.offeredName != nullptr)
+        {
+            EXPECT_EQ (t.nameEditor.getText(), c.offeredName) << c.label;
+        }
+
+        if (c.fileName != nullptr)
+        {
+            const auto text = fileText (rig.user.presetFile (c.fileName));
+            EXPECT_EQ (text.find ("\"-30.0\"") != std::string::npos, c.overwrites) << c.label;
+            EXPECT_EQ (text == c.content, ! c.overwrites) << c.label;
+        }
+    }
+}
+
+// The list reads the preset folder on the message thread; here on a worker, so that a read that
+// blocks fails the test instead of hanging it.
+TEST (UserPresetsConcurrent, AFifoNamedLikeAPresetDoesNotBlockTheList)
+{
+    ToolbarRig rig;
+    auto& t = *rig.toolbar;
+    rig.user.writePreset ("Real", document (param ("inputGain", "-6")));
+    const auto fifo = rig.user.presetFile ("x");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    auto rebuilt = std::async (std::launch::async, [&t] { t.rebuildPresetList(); });
+    const auto finished = rebuilt.wait_for (std::chrono::seconds (30)) == std::future_status::ready;
+
+    if (! finished)
+    {
+        // Let the stuck reader go: a writer that opens and closes the FIFO ends its read.
+        const auto fd = ::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+    rebuilt.wait();
+    ASSERT_TRUE (finished) << "rebuildPresetList blocked on a FIFO";
+    EXPECT_EQ (t.indexOf ("x", true), -1);
+    EXPECT_GE (t.indexOf ("Real", true), 0);
+}
+
+TEST (UserPresets, NameEditorTypesInTheConsoleFont)
+{
+    ToolbarRig rig;
+    const auto expected = makeFont (14.0f, false);
+    const auto font = rig.toolbar->nameEditor.getFont();
+
+    EXPECT_EQ (font.getTypefacePtr(), expected.getTypefacePtr());
+    EXPECT_EQ (font.getHeight(), expected.getHeight());
+}
