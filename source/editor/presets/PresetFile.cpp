@@ -75,6 +75,11 @@ std::optional<Contents> read (const juce::File& file)
         return std::nullopt;
 
     auto opened = PosixFile::openForReading (file);
+    return readFrom (opened);
+}
+
+std::optional<Contents> readFrom (PosixFile& opened)
+{
     const auto status = opened.status();
 
     if (! status || ! status->isRegular)

@@ -4,6 +4,8 @@
 
 #include "shell/SessionState.h"
 
+class PosixFile;
+
 #include <cstddef>
 #include <optional>
 
@@ -36,6 +38,10 @@ struct Contents
 // mark is dropped and UTF-16 text with a byte-order mark is turned into UTF-8, as JUCE's text
 // reading does. Nothing when the file is not a regular file or cannot be opened.
 std::optional<Contents> read (const juce::File& file);
+
+// The second half of read: the bytes of a file already opened with PosixFile::openForReading,
+// or nothing when the opened file is not a regular file (whatever its path looked like before).
+std::optional<Contents> readFrom (PosixFile& opened);
 
 // The bytes of the preset file for a state: its XML text without the preset name, CR LF line
 // ends. Empty when the state cannot be turned into XML.

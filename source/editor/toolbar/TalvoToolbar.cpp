@@ -100,8 +100,14 @@ TalvoToolbar::TalvoToolbar (juce::AudioProcessorValueTreeState& parametersToUse,
     nameEditor.setIndents (10, 0);
     nameEditor.onReturnKey = [this] { commitPresetName(); };
     nameEditor.onEscapeKey = [this] { endPresetNaming(); };
-    // A message about the name typed before no longer applies once it is edited.
-    nameEditor.onTextChange = [this] { clearMessage(); };
+    // A message about the name typed before no longer applies once it is edited. The change
+    // message arrives later than the edit, possibly after a save was refused: only a text that
+    // differs from the refused one clears it.
+    nameEditor.onTextChange = [this]
+    {
+        if (nameEditor.getText() != messageAppliesTo)
+            clearMessage();
+    };
     addChildComponent (nameEditor);
 
     okButton.setButtonText ("OK");

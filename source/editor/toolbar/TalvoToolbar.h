@@ -92,6 +92,8 @@ protected:
     juce::TextButton cancelButton;
     // Beside the name editor while naming: why the last save did not happen.
     juce::Label messageLine;
+    // The name editor's text when the message was shown; an edit that changes it clears the message.
+    juce::String messageAppliesTo;
     bool namingMode = false;
 
     std::vector<PresetEntry> presets;

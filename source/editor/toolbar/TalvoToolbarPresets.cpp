@@ -336,6 +336,7 @@ TalvoToolbar::SaveResult TalvoToolbar::refuseSave (SaveResult result, const juce
 
 void TalvoToolbar::showMessage (const juce::String& message)
 {
+    messageAppliesTo = nameEditor.getText();
     messageLine.setText (message, juce::dontSendNotification);
     messageLine.setVisible (namingMode && message.isNotEmpty());
 }

@@ -4,7 +4,11 @@
 #include "editor/presets/PresetFile.h"
 #include "editor/presets/PresetTestSupport.h"
 
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -173,4 +177,49 @@ TEST (PresetFile, TheTemporaryFileIsNeverOpenedThroughALink)
     EXPECT_FALSE (PosixFile::createExclusively (toFile).isOpen());
     EXPECT_FALSE (PosixFile::createExclusively (target).isOpen());
     EXPECT_EQ (target.loadFileAsString(), "preset");
+}
+
+// The path looked like a regular file when it was checked, and names something else when it is
+// opened: the open must not wait for a FIFO's writer, and the opened descriptor is what counts.
+// Run on a worker, so that a blocking open fails the test instead of hanging it.
+TEST (PresetFileConcurrent, WhatIsOpenedIsCheckedAndOpeningNeverBlocks)
+{
+    const ScopedUserHome user;
+    const auto fifo = user.home.getChildFile ("swapped.mirvpreset");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    struct Case
+    {
+        const char* label;
+        juce::File path;
+    };
+
+    const Case cases[] = {
+        { "FIFO without a writer", fifo },
+        { "endless device", juce::File ("/dev/zero") },
+        { "directory", user.home },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto reading = std::async (std::launch::async,
+                                   [&c]
+                                   {
+            auto opened = PosixFile::openForReading (c.path);
+            return opened.isOpen() && ! PresetFile::readFrom (opened).has_value();
+        });
+        const auto finished = reading.wait_for (std::chrono::seconds (30)) == std::future_status::ready;
+
+        if (! finished)
+        {
+            // Let a stuck open go: a writer that opens and closes the FIFO ends it.
+            const auto fd = ::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close (fd);
+        }
+
+        const auto refused = reading.get();
+        EXPECT_TRUE (finished) << c.label << ": the open blocked";
+        EXPECT_TRUE (refused) << c.label;
+    }
 }

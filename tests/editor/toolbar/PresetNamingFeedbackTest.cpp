@@ -127,7 +127,11 @@ TEST (PresetNamingFeedback, ARefusedNameSaysWhyBesideTheNameEditor)
         EXPECT_LE (area.getRight(), t.channelDownButton.getX());
         EXPECT_GT (amberPixels (render (t, 1.0f), area, 1.0f), 100);
 
-        // An edit (the editor reports it asynchronously; here at once).
+        // The editor reports edits later, by message: one for the refused text itself (typed just
+        // before Return) keeps the reason; an edit that changes the text clears it.
+        t.nameEditor.onTextChange();
+        EXPECT_TRUE (t.messageLine.isVisible());
+
         t.nameEditor.setText ("Drums", false);
         t.nameEditor.onTextChange();
         EXPECT_FALSE (t.messageLine.isVisible());
