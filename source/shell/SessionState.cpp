@@ -1,8 +1,10 @@
 #include "shell/SessionState.h"
 
 #include "shell/StateBlobValidator.h"
+#include "shell/WellFormedUtf8.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace SessionState
 {
@@ -101,6 +103,35 @@ void write (juce::AudioProcessorValueTreeState& parameters, const EditorSettings
 
     juce::MemoryOutputStream stream (destination, true);
     state.writeToStream (stream);
+}
+
+bool acceptsPresetName (const juce::String& name)
+{
+    // JUCE decodes and re-encodes a text when it writes it: bytes that are not well-formed UTF-8
+    // come back as other bytes (or, for an encoded surrogate, as themselves, which the check
+    // refuses), so such a name would not survive the trip even where the check passes.
+    const auto* raw = name.toRawUTF8();
+
+    if (! isWellFormedUtf8 (reinterpret_cast<const std::uint8_t*> (raw), std::strlen (raw)))
+        return false;
+
+    juce::ValueTree state (StateLimits::rootType);
+    state.setProperty (presetNameKey, name, nullptr);
+
+    juce::MemoryOutputStream stream;
+    state.writeToStream (stream);
+    return validateStateBlob (stream.getData(), stream.getDataSize());
+}
+
+juce::String publishablePresetName (const juce::String& name)
+{
+    if (acceptsPresetName (name))
+        return name;
+
+    const auto* raw = name.toRawUTF8();
+    const auto safe = toWellFormedUtf8 (reinterpret_cast<const std::uint8_t*> (raw), std::strlen (raw));
+    const auto replaced = juce::String::fromUTF8 (safe.data(), static_cast<int> (safe.size()));
+    return acceptsPresetName (replaced) ? replaced : juce::String();
 }
 
 bool restore (juce::AudioProcessorValueTreeState& parameters, const EditorSettings& settings, const void* data,

@@ -15,6 +15,8 @@ struct EditorSettings
     std::atomic<int>& uiScalePct;
 };
 
+inline constexpr const char* presetNameKey = "talvoPresetName";
+
 inline constexpr const char* rejectionLogLine =
     "MirovelChannel: Session state rejected: malformed or unsafe plugin state.";
 
@@ -26,4 +28,14 @@ void write (juce::AudioProcessorValueTreeState& parameters, const EditorSettings
 // returns whether the state was taken.
 bool restore (juce::AudioProcessorValueTreeState& parameters, const EditorSettings& settings, const void* data,
               int sizeInBytes);
+
+// Whether a state carrying `name` as its preset name passes the checks a restore applies and
+// brings the same name back. The name is published into the state and comes back with the host's
+// session, so a name that fails them (bytes that are not well-formed UTF-8, say) would make the
+// whole session unloadable.
+bool acceptsPresetName (const juce::String& name);
+
+// The name when the state may carry it; else the name with every ill-formed UTF-8 sequence shown
+// as U+FFFD, which it may; empty if even that fails.
+juce::String publishablePresetName (const juce::String& name);
 } // namespace SessionState

@@ -13,4 +13,11 @@ struct PresetEntry
     bool isUser = false;
     int factoryIndex = -1; // position in buildFactoryPresets(); -1 for user entries
     bool tooLarge = false; // user: the file was longer than a preset may be and was not kept
+
+    // User: the file itself. Its name may differ from `name` when the file name could not travel
+    // in a session and is shown under a safe form instead.
+    juce::File file;
+    // User: whether `content` and `tooLarge` hold what the listing read. The list keeps the bytes
+    // of a bounded number of files; the others are read, with the same checks, when chosen.
+    bool contentKept = false;
 };

@@ -1,27 +1,13 @@
 #include "editor/presets/PresetFile.h"
 
-#include <filesystem>
-#include <system_error>
+#include "editor/presets/PosixFile.h"
+
+#include <random>
 
 namespace PresetFile
 {
 namespace
 {
-std::filesystem::path toPath (const juce::File& file)
-{
-#if JUCE_WINDOWS
-    return std::filesystem::path (file.getFullPathName().toWideCharPointer());
-#else
-    return std::filesystem::path (file.getFullPathName().toStdString());
-#endif
-}
-
-bool isRegularFile (const juce::File& file)
-{
-    std::error_code error;
-    return std::filesystem::is_regular_file (toPath (file), error);
-}
-
 bool startsWithUtf16ByteOrderMark (const juce::MemoryBlock& bytes)
 {
     const auto* data = static_cast<const juce::uint8*> (bytes.getData());
@@ -50,39 +36,65 @@ void dropByteOrderMark (juce::MemoryBlock& bytes)
     }
 }
 
-bool moveOver (const juce::File& source, const juce::File& target)
+// A hidden name beside the target that no listing takes for a preset, unpredictable so that
+// nothing can be planted under it beforehand.
+juce::File temporarySibling (const juce::File& target)
 {
-    std::error_code error;
-    std::filesystem::rename (toPath (source), toPath (target), error);
-    return ! error;
+    std::random_device entropy;
+    const auto token = (static_cast<std::uint64_t> (entropy()) << 32) ^ entropy();
+    return target.getSiblingFile (".preset-" + juce::String::toHexString (static_cast<juce::int64> (token))
+                                  + ".partial");
 }
 
-bool writeAll (const juce::File& file, const juce::MemoryBlock& bytes)
+// Creates a fresh temporary file; a name that exists already (planted or left over) is never
+// opened, another one is drawn instead.
+PosixFile createTemporary (const juce::File& target, juce::File& temporary)
 {
-    juce::FileOutputStream out (file);
+    PosixFile created;
 
-    if (! out.openedOk())
-        return false;
+    for (int attempt = 0; attempt < 8 && ! created.isOpen(); ++attempt)
+    {
+        temporary = temporarySibling (target);
+        created = PosixFile::createExclusively (temporary);
+    }
 
-    // An empty block has no data pointer, which JUCE's write would hand to memcpy.
-    const auto written = bytes.isEmpty() || out.write (bytes.getData(), bytes.getSize());
-    out.flush();
-    return written && out.getStatus().wasOk();
+    return created;
+}
+
+bool writeDurably (PosixFile& file, const juce::MemoryBlock& bytes)
+{
+    return (bytes.isEmpty() || file.writeAll (bytes.getData(), bytes.getSize())) && file.sync() && file.close();
 }
 } // namespace
 
 std::optional<Contents> read (const juce::File& file)
 {
-    if (! isRegularFile (file))
+    // Only what looks like a regular file is opened at all (a device may act on being opened);
+    // the opened descriptor is checked again, since the path may name something else by now.
+    if (const auto named = PosixFile::statusOf (file); ! named || ! named->isRegular)
         return std::nullopt;
 
-    juce::FileInputStream in (file);
+    auto opened = PosixFile::openForReading (file);
+    return readFrom (opened);
+}
 
-    if (! in.openedOk())
+std::optional<Contents> readFrom (PosixFile& opened)
+{
+    const auto status = opened.status();
+
+    if (! status || ! status->isRegular)
         return std::nullopt;
 
     Contents contents;
-    in.readIntoMemoryBlock (contents.text, static_cast<int> (maxBytes + 1));
+
+    if (status->size > maxBytes)
+    {
+        contents.tooLarge = true;
+        return contents;
+    }
+
+    if (! opened.readAtMost (contents.text, maxBytes + 1))
+        return std::nullopt;
 
     if (contents.text.getSize() > maxBytes)
     {
@@ -111,21 +123,26 @@ juce::MemoryBlock format (const juce::ValueTree& state)
     return bytes;
 }
 
-bool writeReplacing (const juce::File& target, const juce::MemoryBlock& bytes)
+WriteResult writeReplacing (const juce::File& target, const juce::MemoryBlock& bytes)
 {
-    if (target.exists() && ! isRegularFile (target))
-        return false;
+    if (const auto existing = PosixFile::statusOf (target); existing && ! existing->isRegular)
+        return { false, "something other than a preset file has that name" };
 
-    const auto temporary = target.getParentDirectory().getNonexistentChildFile (
-        "." + target.getFileNameWithoutExtension(), ".partial", false);
+    juce::File temporary;
+    auto written = createTemporary (target, temporary);
 
-    const auto complete = writeAll (temporary, bytes)
-                          && temporary.getSize() == static_cast<juce::int64> (bytes.getSize());
+    if (! written.isOpen())
+        return { false, written.error };
 
-    if (complete && moveOver (temporary, target))
-        return true;
+    juce::String reason;
+
+    if (writeDurably (written, bytes) && PosixFile::moveOver (temporary, target, reason))
+    {
+        PosixFile::syncFolder (target.getParentDirectory());
+        return { true, {} };
+    }
 
     temporary.deleteFile();
-    return false;
+    return { false, written.error.isNotEmpty() ? written.error : reason };
 }
 } // namespace PresetFile

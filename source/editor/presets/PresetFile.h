@@ -2,6 +2,10 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include "shell/SessionState.h"
+
+class PosixFile;
+
 #include <cstddef>
 #include <optional>
 
@@ -19,7 +23,7 @@ inline constexpr std::size_t maxBytes = 1048576;
 
 // The state property that names the current preset; it travels with the session, never with a
 // preset file.
-inline constexpr const char* presetNameProperty = "talvoPresetName";
+inline constexpr const char* presetNameProperty = SessionState::presetNameKey;
 
 struct Contents
 {
@@ -27,19 +31,32 @@ struct Contents
     bool tooLarge = false;  // the file holds more than maxBytes
 };
 
-// Reads at most maxBytes + 1 bytes of a regular file (never a FIFO, device or directory, which
-// could block or never end) as raw bytes, so binary length fields survive. A UTF-8 byte-order
+// Reads at most maxBytes + 1 bytes of a regular file as raw bytes, so binary length fields
+// survive. A FIFO, device or directory is never read (it could block or never end), also when the
+// path is swapped for one between the check and the open: the file is opened without blocking and
+// the opened descriptor is checked. A file longer than maxBytes is marked, not read. A UTF-8 byte-order
 // mark is dropped and UTF-16 text with a byte-order mark is turned into UTF-8, as JUCE's text
 // reading does. Nothing when the file is not a regular file or cannot be opened.
 std::optional<Contents> read (const juce::File& file);
+
+// The second half of read: the bytes of a file already opened with PosixFile::openForReading,
+// or nothing when the opened file is not a regular file (whatever its path looked like before).
+std::optional<Contents> readFrom (PosixFile& opened);
 
 // The bytes of the preset file for a state: its XML text without the preset name, CR LF line
 // ends. Empty when the state cannot be turned into XML.
 juce::MemoryBlock format (const juce::ValueTree& state);
 
-// Writes the bytes to a temporary file beside `target`, checks that all of them arrived, then
+struct WriteResult
+{
+    bool written = false;
+    juce::String error; // why not, as the system tells it
+};
+
+// Writes the bytes to a new temporary file beside `target` (created exclusively, never through a
+// link, under an unpredictable hidden name), checks every write, flushes it to the disk, then
 // moves it over `target` in one step. On any failure the temporary file is removed and `target`
 // is left as it was; an existing target that is not a regular file (a directory, say) is never
 // replaced.
-bool writeReplacing (const juce::File& target, const juce::MemoryBlock& bytes);
+WriteResult writeReplacing (const juce::File& target, const juce::MemoryBlock& bytes);
 } // namespace PresetFile

@@ -1,6 +1,9 @@
 #include "editor/presets/PresetFileName.h"
 
 #include "editor/presets/PresetFile.h"
+#include "shell/WellFormedUtf8.h"
+
+#include <cstring>
 
 namespace PresetFileName
 {
@@ -38,20 +41,46 @@ bool isReservedDeviceName (const juce::String& name)
 
     return false;
 }
+
+// A text can hold code points that UTF-8 cannot carry (surrogate halves): such a name could be
+// neither kept in a session nor written as the same file name everywhere.
+bool isWellFormedText (const juce::String& name)
+{
+    const auto* raw = name.toRawUTF8();
+    return isWellFormedUtf8 (reinterpret_cast<const std::uint8_t*> (raw), std::strlen (raw));
+}
+
+size_t utf8Length (const juce::String& name)
+{
+    return std::strlen (name.toRawUTF8());
+}
 } // namespace
+
+juce::String whyRefused (const juce::String& name)
+{
+    if (name.isEmpty())
+        return "Not saved: the name is empty.";
+
+    if (hasForbiddenCharacter (name) || ! isWellFormedText (name))
+        return "Not saved: a preset name cannot contain / \\ : < > \" | ? * or control characters.";
+
+    if (utf8Length (name) > static_cast<size_t> (maxNameBytes))
+        return "Not saved: the name is too long (at most " + juce::String (maxNameBytes) + " bytes, this one has "
+               + juce::String (static_cast<juce::int64> (utf8Length (name))) + ").";
+
+    if (name.startsWithChar ('~') || name.startsWithChar ('.') || name.endsWithChar ('.') || name.endsWithChar (' '))
+        return "Not saved: a preset name cannot start with \".\" or \"~\" or end with \".\" or a space.";
+
+    if (isReservedDeviceName (name))
+        return "Not saved: \"" + name.upToFirstOccurrenceOf (".", false, false).trimEnd()
+               + "\" is a name reserved for devices.";
+
+    return {};
+}
 
 bool isAcceptable (const juce::String& name)
 {
-    if (name.isEmpty() || name.getNumBytesAsUTF8() > static_cast<size_t> (maxNameBytes))
-        return false;
-
-    if (name.startsWithChar ('~') || name.startsWithChar ('.'))
-        return false;
-
-    if (name.endsWithChar ('.') || name.endsWithChar (' '))
-        return false;
-
-    return ! hasForbiddenCharacter (name) && ! isReservedDeviceName (name);
+    return whyRefused (name).isEmpty();
 }
 
 juce::File fileInFolder (const juce::File& folder, const juce::String& name)

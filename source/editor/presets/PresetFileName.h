@@ -13,7 +13,11 @@ inline constexpr int maxNameBytes = 200; // UTF-8 bytes, before the extension
 // characters or any of <>"|?*; not starting with '~' (JUCE takes "~x" for a home path) or '.'
 // (".", "..", hidden files); not ending with a dot or a space; and not a reserved device name
 // (CON, PRN, AUX, NUL, COM1-9, LPT1-9, also with an extension).
+// The name must also be well-formed text (no lone surrogate halves).
 bool isAcceptable (const juce::String& name);
+
+// Why a name is not acceptable, as a line the user reads; empty for an acceptable name.
+juce::String whyRefused (const juce::String& name);
 
 // The preset file for `name` directly inside `folder`, or an empty File when the name is not
 // acceptable or the file would not lie directly inside the folder.

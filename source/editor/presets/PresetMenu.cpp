@@ -1,5 +1,7 @@
 #include "editor/presets/PresetMenu.h"
 
+#include "editor/presets/PresetDisplayName.h"
+
 #include <algorithm>
 
 namespace PresetMenu
@@ -14,6 +16,7 @@ void addSubMenu (juce::PopupMenu& menu, const juce::String& title, const std::ve
 {
     juce::PopupMenu subMenu;
     subMenu.setLookAndFeel (lookAndFeel);
+    const auto font = lookAndFeel != nullptr ? lookAndFeel->getPopupMenuFont() : juce::Font();
 
     for (size_t i = 0; i < presets.size(); ++i)
     {
@@ -21,7 +24,8 @@ void addSubMenu (juce::PopupMenu& menu, const juce::String& title, const std::ve
             continue;
 
         const auto itemId = static_cast<int> (menuIdToIndex.size()) + 1;
-        subMenu.addItem (itemId, presets[i].name, true, presets[i].name == currentName);
+        const auto shown = PresetDisplayName::elided (presets[i].name, font, PresetDisplayName::maxMenuWidth);
+        subMenu.addItem (itemId, shown, true, presets[i].name == currentName);
         menuIdToIndex[itemId] = static_cast<int> (i);
     }
 

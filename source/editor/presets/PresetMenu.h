@@ -12,7 +12,8 @@ namespace PresetMenu
 {
 // One sub-menu per factory category in order of first appearance, then, when there are user
 // presets, a separator and the sub-menu "User". Item IDs count from 1 across the whole menu in
-// that order; an item is ticked when its name is `currentName`. `menuIdToIndex` is cleared and
+// that order; an item is ticked when its name is `currentName`. A name wider than
+// PresetDisplayName::maxMenuWidth in the menu font is shown shortened. `menuIdToIndex` is cleared and
 // then maps every item ID to its index in `presets`. The menu and every sub-menu get
 // `lookAndFeel`.
 juce::PopupMenu build (const std::vector<PresetEntry>& presets, const juce::String& currentName,

@@ -100,6 +100,14 @@ TalvoToolbar::TalvoToolbar (juce::AudioProcessorValueTreeState& parametersToUse,
     nameEditor.setIndents (10, 0);
     nameEditor.onReturnKey = [this] { commitPresetName(); };
     nameEditor.onEscapeKey = [this] { endPresetNaming(); };
+    // A message about the name typed before no longer applies once it is edited. The change
+    // message arrives later than the edit, possibly after a save was refused: only a text that
+    // differs from the refused one clears it.
+    nameEditor.onTextChange = [this]
+    {
+        if (nameEditor.getText() != messageAppliesTo)
+            clearMessage();
+    };
     addChildComponent (nameEditor);
 
     okButton.setButtonText ("OK");
@@ -109,8 +117,10 @@ TalvoToolbar::TalvoToolbar (juce::AudioProcessorValueTreeState& parametersToUse,
     addChildComponent (okButton);
     addChildComponent (cancelButton);
 
-    showSaveFailure = [] (const juce::String& message)
-    { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Preset not saved", message); };
+    messageLine.setJustificationType (juce::Justification::centredLeft);
+    messageLine.setColour (juce::Label::textColourId, ConsolePalette::amber);
+    messageLine.setMinimumHorizontalScale (1.0f);
+    addChildComponent (messageLine);
 
     rebuildPresetList();
 
@@ -211,6 +221,7 @@ void TalvoToolbar::refreshChannelLabel()
 void TalvoToolbar::beginPresetNaming()
 {
     namingMode = true;
+    clearMessage();
     nameEditor.setText (currentName, false);
     setAllVisible ({ &nameEditor, &okButton, &cancelButton }, true);
     setAllVisible ({ &presetButton, &saveButton, &saveAsButton }, false);
@@ -219,11 +230,15 @@ void TalvoToolbar::beginPresetNaming()
     // Focus can only go to a component on screen.
     if (nameEditor.isShowing())
         nameEditor.grabKeyboardFocus();
+
+    // The offered name is selected, so typing replaces it instead of appending to it.
+    nameEditor.setHighlightedRegion ({ 0, nameEditor.getTotalNumChars() });
 }
 
 void TalvoToolbar::endPresetNaming()
 {
     namingMode = false;
+    clearMessage();
     setAllVisible ({ &nameEditor, &okButton, &cancelButton }, false);
     setAllVisible ({ &presetButton, &saveButton, &saveAsButton }, true);
     resized();
@@ -247,6 +262,14 @@ void TalvoToolbar::resized()
         layOutNamingGroup (area);
     else
         layOutPresetGroup (area);
+
+    refreshPresetButtonText();
+}
+
+// The button's font comes from the look-and-feel, and so does how much of the name fits.
+void TalvoToolbar::lookAndFeelChanged()
+{
+    refreshPresetButtonText();
 }
 
 // Cut from the right edge inward; the order matters, later slots get what is left.
@@ -304,4 +327,8 @@ void TalvoToolbar::layOutNamingGroup (juce::Rectangle<int>& area)
 
     for (const auto& slot : slots)
         placeInSlot (slot, area.removeFromLeft (slot.width));
+
+    // The message line takes what is left up to the channel group.
+    area.removeFromLeft (8);
+    placeInSlot ({ &messageLine, area.getWidth(), 2, 0 }, area);
 }

@@ -56,12 +56,9 @@ public:
     void beginPresetNaming();
     void endPresetNaming();
 
-    // Tells the user that a preset could not be written. By default an asynchronous warning box;
-    // replaceable (tests run without a display).
-    std::function<void (const juce::String& message)> showSaveFailure;
-
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void lookAndFeelChanged() override;
 
 protected:
     juce::AudioProcessorValueTreeState& parameters;
@@ -93,6 +90,10 @@ protected:
     juce::TextEditor nameEditor;
     juce::TextButton okButton;
     juce::TextButton cancelButton;
+    // Beside the name editor while naming: why the last save did not happen.
+    juce::Label messageLine;
+    // The name editor's text when the message was shown; an edit that changes it clears the message.
+    juce::String messageAppliesTo;
     bool namingMode = false;
 
     std::vector<PresetEntry> presets;
@@ -106,11 +107,15 @@ public:
 
 protected:
     // Preset operations.
+    // Every result but `saved` leaves the old file, the selection and the name as they were, and
+    // says why on the message line.
     enum class SaveResult
     {
         saved,
-        nameRefused, // not a plain file name: nothing was written
-        writeFailed  // the file could not be written: the old one and the selection stay
+        nameRefused,    // not a plain file name: nothing was written
+        folderUnusable, // no preset folder, or it cannot be created
+        wouldNotReload, // the file would be refused when loaded again
+        writeFailed     // the file could not be written
     };
 
     void rebuildPresetList();
@@ -127,6 +132,8 @@ protected:
     void saveCurrentPreset();
     void commitPresetName();
     SaveResult savePresetFile (const juce::String& name);
+    void showMessage (const juce::String& message);
+    void clearMessage();
 
 private:
     // A menu's result handed to `handler` on the toolbar while it still exists, else dropped: a
@@ -139,20 +146,14 @@ private:
     void layOutRightGroup (juce::Rectangle<int>& area);
     void layOutPresetGroup (juce::Rectangle<int>& area);
     void layOutNamingGroup (juce::Rectangle<int>& area);
+    void refreshPresetButtonText();
 
-    enum class UserPresetLoad
-    {
-        empty,    // nothing to apply
-        rejected, // refused by the screening or the session-state check
-        unparsed, // passed the screening but is no XML
-        loaded
-    };
-
-    UserPresetLoad loadUserPreset (const PresetEntry& entry, juce::ValueTree& state, bool quiet);
+    bool userPresetLoads (const PresetEntry& entry);
     void applyUserPreset (const PresetEntry& entry);
     void applyFactoryPreset (int factoryIndex);
     void setToDefaults (const std::function<bool (const juce::String& paramID)>& keep);
-    void reportSaveFailure (const juce::String& name, const juce::File& file);
+    SaveResult refuseSave (SaveResult result, const juce::String& name, const juce::String& message,
+                           const juce::String& detail);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TalvoToolbar)
 };

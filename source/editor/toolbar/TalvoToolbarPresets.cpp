@@ -1,13 +1,16 @@
 #include "editor/presets/FactoryPresets.h"
+#include "editor/presets/PresetDisplayName.h"
 #include "editor/presets/PresetFile.h"
 #include "editor/presets/PresetFileName.h"
 #include "editor/presets/PresetMenu.h"
-#include "editor/presets/PresetText.h"
 #include "editor/presets/PresetTree.h"
 #include "editor/presets/UserPresetFolder.h"
+#include "editor/presets/UserPresetList.h"
+#include "editor/presets/UserPresetLoader.h"
 #include "editor/toolbar/TalvoToolbar.h"
 #include "shell/MirovelChannelProcessor.h"
 #include "shell/ParameterIds.h"
+#include "shell/SessionState.h"
 
 #include <algorithm>
 
@@ -22,25 +25,9 @@ void logRejection (const juce::String& name)
                               + "\" -- Preset file rejected: malformed or unsafe content.");
 }
 
-PresetEntry makeUserEntry (const juce::File& file, PresetFile::Contents contents)
+void logSaveFailure (const juce::String& name, const juce::String& detail)
 {
-    PresetEntry entry;
-    entry.name = file.getFileNameWithoutExtension();
-    entry.category = "User";
-    entry.content = std::move (contents.text);
-    entry.isUser = true;
-    entry.factoryIndex = -1;
-    entry.tooLarge = contents.tooLarge;
-    return entry;
-}
-
-// The folder lists files in no particular order: user presets are shown by name.
-bool comesBefore (const PresetEntry& a, const PresetEntry& b)
-{
-    if (const auto order = a.name.compareNatural (b.name); order != 0)
-        return order < 0;
-
-    return a.name.compare (b.name) < 0;
+    juce::Logger::writeToLog ("TalvoToolbar: could not save \"" + name + "\" -- " + detail);
 }
 } // namespace
 
@@ -57,17 +44,9 @@ void TalvoToolbar::rebuildPresetList()
     const auto factory = buildFactoryPresets();
 
     for (size_t i = 0; i < factory.size(); ++i)
-        presets.push_back ({ factory[i].name, factory[i].category, {}, false, static_cast<int> (i), false });
+        presets.push_back ({ factory[i].name, factory[i].category, {}, false, static_cast<int> (i), false, {}, false });
 
-    const auto folder = userPresetFolder();
-    std::vector<PresetEntry> userEntries;
-
-    if (folder.getFullPathName().isNotEmpty() && folder.isDirectory())
-        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, PresetFile::wildcard))
-            if (auto contents = PresetFile::read (file))
-                userEntries.push_back (makeUserEntry (file, std::move (*contents)));
-
-    std::stable_sort (userEntries.begin(), userEntries.end(), comesBefore);
+    auto userEntries = UserPresetList::list (userPresetFolder());
     std::move (userEntries.begin(), userEntries.end(), std::back_inserter (presets));
 
     if (! hadSelection)
@@ -141,50 +120,40 @@ void TalvoToolbar::applyPresetEntry (int index)
     publishPresetName();
 }
 
-// The state a user preset's file gives. A refused file is logged once (the state stays unset),
-// unless `quiet`: the check alone, for SAVE.
-TalvoToolbar::UserPresetLoad TalvoToolbar::loadUserPreset (const PresetEntry& entry, juce::ValueTree& state, bool quiet)
+namespace
 {
-    const auto reject = [&]
-    {
-        if (! quiet)
-            logRejection (entry.name);
+UserPresetLoader::Result loadEntry (const PresetEntry& entry, juce::AudioProcessorValueTreeState& parameters,
+                                    const MirovelChannelProcessor& processor)
+{
+    // A file that is gone, or is no regular file any more, is refused like one that fails the
+    // screening.
+    const auto contents = UserPresetList::contentsOf (entry);
 
-        return UserPresetLoad::rejected;
-    };
+    if (! contents)
+        return { UserPresetLoader::Outcome::rejected, {} };
 
-    if (! entry.tooLarge && entry.content.isEmpty())
-        return UserPresetLoad::empty;
-
-    const auto xml = PresetText::acceptedXml (entry.content.getData(), entry.content.getSize());
-
-    if (entry.tooLarge || ! xml)
-        return reject();
-
-    const auto element = PresetText::parse (*xml);
-
-    if (element == nullptr)
-        return UserPresetLoad::unparsed;
-
-    auto tree = PresetTree::shape (PresetTree::fromXml (*element), parameters);
-    keepSessionParameters (tree);
-
-    // A preset must never leave a state that the next session load would refuse.
-    if (! PresetTree::restoresAsSession (tree, parameters, entry.name, processor.compactView.load(),
-                                         processor.uiScalePct.load()))
-        return reject();
-
-    state = tree;
-    return UserPresetLoad::loaded;
+    return UserPresetLoader::load (*contents, parameters,
+                                   { entry.name, processor.compactView.load(), processor.uiScalePct.load() });
 }
+} // namespace
 
-// An empty file applies nothing; a refused or unparsable one changes nothing either.
+// An empty file applies nothing; a refused or unparsable one changes nothing either. A refused
+// file is logged once.
 void TalvoToolbar::applyUserPreset (const PresetEntry& entry)
 {
-    juce::ValueTree state;
+    const auto loaded = loadEntry (entry, parameters, processor);
 
-    if (loadUserPreset (entry, state, false) == UserPresetLoad::loaded)
-        parameters.replaceState (state);
+    if (loaded.outcome == UserPresetLoader::Outcome::rejected)
+        logRejection (entry.name);
+    else if (loaded.outcome == UserPresetLoader::Outcome::loaded)
+        parameters.replaceState (loaded.state);
+}
+
+// Whether SAVE may write over the entry's file unseen: its file loads (or is empty).
+bool TalvoToolbar::userPresetLoads (const PresetEntry& entry)
+{
+    const auto outcome = loadEntry (entry, parameters, processor).outcome;
+    return outcome == UserPresetLoader::Outcome::loaded || outcome == UserPresetLoader::Outcome::empty;
 }
 
 // Every parameter but the session ones returns to its default, then the preset's pairs are set,
@@ -223,10 +192,30 @@ void TalvoToolbar::keepSessionParameters (juce::ValueTree& tree)
     PresetTree::keepSessionParameters (tree, parameters);
 }
 
+// The state only ever carries a name that a session load accepts (the list already shows such
+// names; this also covers a name from anywhere else).
 void TalvoToolbar::publishPresetName()
 {
-    parameters.state.setProperty (PresetFile::presetNameProperty, currentName, nullptr);
-    presetButton.setButtonText (currentName.isEmpty() ? juce::String ("(no preset)") : currentName);
+    parameters.state.setProperty (PresetFile::presetNameProperty, SessionState::publishablePresetName (currentName),
+                                  nullptr);
+    refreshPresetButtonText();
+}
+
+// A name too wide for the button is shown shortened (the whole name as its tooltip) rather than
+// squeezed into a smaller font; the button draws its text in its width less 4 on each side.
+void TalvoToolbar::refreshPresetButtonText()
+{
+    const auto name = currentName.isEmpty() ? juce::String ("(no preset)") : currentName;
+    auto shown = name;
+
+    if (presetButton.getWidth() > 0)
+    {
+        const auto font = presetButton.getLookAndFeel().getTextButtonFont (presetButton, presetButton.getHeight());
+        shown = PresetDisplayName::elided (name, font, static_cast<float> (std::max (presetButton.getWidth() - 8, 0)));
+    }
+
+    presetButton.setButtonText (shown);
+    presetButton.setTooltip (shown == name ? juce::String() : name);
 }
 
 // Unlike a preset, RESET also returns the session parameters to their defaults; only bypass stays.
@@ -242,74 +231,117 @@ void TalvoToolbar::resetAllParameters()
 //==============================================================================
 // A selected user preset is saved over its file; anything else asks for a name first, and so does
 // a user preset whose file is refused or does not parse (that file is not overwritten unseen) or
-// whose name could not be written again.
+// whose file is not the one its name gives (a name that could not be written again, or one shown
+// in a safe form). A save that fails opens the name editor with the reason beside it.
 void TalvoToolbar::saveCurrentPreset()
 {
+    clearMessage();
+
     if (currentIndex >= 0 && currentIndex < static_cast<int> (presets.size()))
     {
         const auto& entry = presets[static_cast<size_t> (currentIndex)];
-        juce::ValueTree unused;
 
-        if (entry.isUser && PresetFileName::isAcceptable (currentName) && entry.name == currentName)
+        if (entry.isUser && entry.name == currentName
+            && entry.file == PresetFileName::fileInFolder (userPresetFolder(), currentName) && userPresetLoads (entry))
         {
-            const auto load = loadUserPreset (entry, unused, true);
-
-            if (load == UserPresetLoad::loaded || load == UserPresetLoad::empty)
-            {
-                savePresetFile (currentName);
+            if (savePresetFile (currentName) == SaveResult::saved)
                 return;
-            }
+
+            const auto reason = messageLine.getText();
+            beginPresetNaming();
+            showMessage (reason);
+            return;
         }
     }
 
     beginPresetNaming();
 }
 
-// OK or Return: a blank name saves nothing and ends naming; a name that cannot be a file name keeps
-// naming open so it can be corrected.
+// OK or Return: a blank name saves nothing and ends naming; a save that fails keeps naming open
+// with the reason shown, so the name can be corrected or the naming cancelled.
 void TalvoToolbar::commitPresetName()
 {
     const auto name = nameEditor.getText().trim();
 
-    if (name.isNotEmpty() && savePresetFile (name) == SaveResult::nameRefused)
+    if (name.isNotEmpty() && savePresetFile (name) != SaveResult::saved)
         return;
 
     endPresetNaming();
 }
 
+// The checks run before anything is written: the name, the folder, then the bytes, which must load
+// again exactly as a chosen preset does. Only then is the file replaced, in one step.
 TalvoToolbar::SaveResult TalvoToolbar::savePresetFile (const juce::String& name)
 {
-    const auto folder = userPresetFolder();
-    const auto file = PresetFileName::fileInFolder (folder, name);
-
-    if (file == juce::File())
-        return SaveResult::nameRefused;
-
-    const auto bytes = PresetFile::format (parameters.copyState());
-
-    if (! folder.createDirectory().wasOk() || bytes.isEmpty() || ! PresetFile::writeReplacing (file, bytes))
+    if (const auto refused = PresetFileName::whyRefused (name); refused.isNotEmpty())
     {
-        reportSaveFailure (name, file);
-        return SaveResult::writeFailed;
+        showMessage (refused);
+        return SaveResult::nameRefused;
     }
+
+    const auto folder = userPresetFolder();
+
+    if (folder.getFullPathName().isEmpty())
+        return refuseSave (SaveResult::folderUnusable, name,
+                           "Not saved: there is no folder for presets (no home folder).",
+                           "no user preset folder: the home folder is not known");
+
+    if (folder.existsAsFile())
+        return refuseSave (SaveResult::folderUnusable, name,
+                           "Not saved: the preset folder cannot be used (a file has its name).",
+                           "a file stands where the preset folder belongs: " + folder.getFullPathName());
+
+    if (const auto created = folder.createDirectory(); created.failed())
+        return refuseSave (SaveResult::folderUnusable, name,
+                           "Not saved: the preset folder cannot be used (" + created.getErrorMessage() + ").",
+                           "cannot create " + folder.getFullPathName() + ": " + created.getErrorMessage());
+
+    const auto file = PresetFileName::fileInFolder (folder, name);
+    const auto bytes = PresetFile::format (parameters.copyState());
+    const auto check = UserPresetLoader::load ({ bytes, false }, parameters,
+                                               { name, processor.compactView.load(), processor.uiScalePct.load() });
+
+    if (check.outcome != UserPresetLoader::Outcome::loaded)
+        return refuseSave (SaveResult::wouldNotReload, name,
+                           "Not saved: these settings would not load again as a preset. Any old file is kept.",
+                           "the settings would not load again as a preset file");
+
+    if (const auto written = PresetFile::writeReplacing (file, bytes); ! written.written)
+        return refuseSave (SaveResult::writeFailed, name,
+                           "Not saved: the file could not be written (" + written.error + "). Any old file is kept.",
+                           "cannot write " + file.getFullPathName() + ": " + written.error);
 
     rebuildPresetList();
 
     const auto saved = std::find_if (presets.begin(), presets.end(),
-                                     [&] (const PresetEntry& entry) { return entry.isUser && entry.name == name; });
+                                     [&] (const PresetEntry& entry) { return entry.isUser && entry.file == file; });
 
     if (saved != presets.end())
         currentIndex = static_cast<int> (saved - presets.begin());
 
     currentName = name;
     publishPresetName();
+    clearMessage();
     return SaveResult::saved;
 }
 
-void TalvoToolbar::reportSaveFailure (const juce::String& name, const juce::File& file)
+// Says why on the message line and logs the details once.
+TalvoToolbar::SaveResult TalvoToolbar::refuseSave (SaveResult result, const juce::String& name,
+                                                   const juce::String& message, const juce::String& detail)
 {
-    juce::Logger::writeToLog ("TalvoToolbar: could not save \"" + name + "\" to " + file.getFullPathName());
+    logSaveFailure (name, detail);
+    showMessage (message);
+    return result;
+}
 
-    if (showSaveFailure)
-        showSaveFailure ("The preset \"" + name + "\" could not be saved to\n" + file.getFullPathName());
+void TalvoToolbar::showMessage (const juce::String& message)
+{
+    messageAppliesTo = nameEditor.getText();
+    messageLine.setText (message, juce::dontSendNotification);
+    messageLine.setVisible (namingMode && message.isNotEmpty());
+}
+
+void TalvoToolbar::clearMessage()
+{
+    showMessage ({});
 }

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "editor/presets/PosixFile.h"
 #include "editor/presets/PresetFile.h"
 #include "editor/presets/PresetTestSupport.h"
 
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -106,10 +112,10 @@ TEST (PresetFile, WriteReplacesTheTargetWithExactlyTheBytesAndLeavesNothingElse)
     folder.createDirectory();
     const auto target = folder.getChildFile ("Lead 2.mirvpreset");
 
-    ASSERT_TRUE (PresetFile::writeReplacing (target, bytesOf ("first version")));
+    ASSERT_TRUE (PresetFile::writeReplacing (target, bytesOf ("first version")).written);
     EXPECT_EQ (target.loadFileAsString(), "first version");
 
-    ASSERT_TRUE (PresetFile::writeReplacing (target, bytesOf ("second")));
+    ASSERT_TRUE (PresetFile::writeReplacing (target, bytesOf ("second")).written);
     EXPECT_EQ (target.loadFileAsString(), "second");
     EXPECT_EQ (filesIn (folder), juce::StringArray ("Lead 2.mirvpreset"));
 }
@@ -122,12 +128,98 @@ TEST (PresetFile, AFailedWriteLeavesTheTargetAndTheFolderAsTheyWere)
     ASSERT_TRUE (blocked.createDirectory().wasOk());
 
     // A directory where the file goes is never replaced, even an empty one.
-    EXPECT_FALSE (PresetFile::writeReplacing (blocked, bytesOf ("text")));
+    EXPECT_FALSE (PresetFile::writeReplacing (blocked, bytesOf ("text")).written);
     EXPECT_TRUE (blocked.isDirectory());
     EXPECT_EQ (filesIn (folder), juce::StringArray ("Taken.mirvpreset"));
 
     // No folder to write into.
     const auto missing = user.home.getChildFile ("Missing").getChildFile ("x.mirvpreset");
-    EXPECT_FALSE (PresetFile::writeReplacing (missing, bytesOf ("text")));
+    const auto failed = PresetFile::writeReplacing (missing, bytesOf ("text"));
+    EXPECT_FALSE (failed.written);
+    EXPECT_EQ (failed.error, "No such file or directory");
     EXPECT_FALSE (missing.getParentDirectory().exists());
+}
+
+// An unpacked preset archive can carry links. A link planted where the temporary file goes must
+// never make a save create or change a file outside the folder.
+TEST (PresetFile, TheTemporaryFileIsNeverOpenedThroughALink)
+{
+    const ScopedUserHome user;
+    const auto folder = user.home.getChildFile ("Presets");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    const auto outside = user.root.getChildFile ("outside");
+    ASSERT_TRUE (outside.createDirectory().wasOk());
+
+    // A link at the name a save once used for "Lead 2" (a dangling link counted as absent),
+    // pointing into the folder outside.
+    const auto link = folder.getChildFile (".Lead 2.partial");
+    ASSERT_EQ (
+        ::symlink (outside.getChildFile ("planted").getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()),
+        0);
+    juce::StringArray planted { ".Lead 2.partial" };
+
+    const auto target = folder.getChildFile ("Lead 2.mirvpreset");
+    ASSERT_TRUE (PresetFile::writeReplacing (target, bytesOf ("preset")).written);
+
+    EXPECT_EQ (target.loadFileAsString(), "preset");
+    EXPECT_TRUE (filesIn (outside).isEmpty()) << filesIn (outside).joinIntoString (", ");
+    planted.add ("Lead 2.mirvpreset");
+    planted.sort (false);
+    EXPECT_EQ (filesIn (folder), planted);
+
+    // Creating exclusively never goes through a link, dangling or not, nor opens a file that exists.
+    const auto dangling = folder.getChildFile (".Lead 2.partial");
+    EXPECT_FALSE (PosixFile::createExclusively (dangling).isOpen());
+    EXPECT_TRUE (filesIn (outside).isEmpty());
+
+    const auto toFile = folder.getChildFile ("to-target");
+    ASSERT_EQ (::symlink (target.getFullPathName().toRawUTF8(), toFile.getFullPathName().toRawUTF8()), 0);
+    EXPECT_FALSE (PosixFile::createExclusively (toFile).isOpen());
+    EXPECT_FALSE (PosixFile::createExclusively (target).isOpen());
+    EXPECT_EQ (target.loadFileAsString(), "preset");
+}
+
+// The path looked like a regular file when it was checked, and names something else when it is
+// opened: the open must not wait for a FIFO's writer, and the opened descriptor is what counts.
+// Run on a worker, so that a blocking open fails the test instead of hanging it.
+TEST (PresetFileConcurrent, WhatIsOpenedIsCheckedAndOpeningNeverBlocks)
+{
+    const ScopedUserHome user;
+    const auto fifo = user.home.getChildFile ("swapped.mirvpreset");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    struct Case
+    {
+        const char* label;
+        juce::File path;
+    };
+
+    const Case cases[] = {
+        { "FIFO without a writer", fifo },
+        { "endless device", juce::File ("/dev/zero") },
+        { "directory", user.home },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto reading = std::async (std::launch::async,
+                                   [&c]
+                                   {
+            auto opened = PosixFile::openForReading (c.path);
+            return opened.isOpen() && ! PresetFile::readFrom (opened).has_value();
+        });
+        const auto finished = reading.wait_for (std::chrono::seconds (30)) == std::future_status::ready;
+
+        if (! finished)
+        {
+            // Let a stuck open go: a writer that opens and closes the FIFO ends it.
+            const auto fd = ::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close (fd);
+        }
+
+        const auto refused = reading.get();
+        EXPECT_TRUE (finished) << c.label << ": the open blocked";
+        EXPECT_TRUE (refused) << c.label;
+    }
 }

@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <future>
 #include <map>
 #include <set>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -169,6 +171,58 @@ void saveAs (InspectableToolbar& t, const juce::String& typed)
     t.nameEditor.setText (typed, false);
     t.okButton.onClick();
 }
+
+// Every name in a folder, hidden ones included, sorted.
+juce::StringArray namesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        names.add (entry.getFile().getFileName());
+    names.sort (false);
+    return names;
+}
+
+// The host restores a session whose root carries `extra` properties besides the tree's own.
+bool restoreSessionWith (MirovelChannelProcessor& processor, const std::function<void (juce::ValueTree&)>& extra)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    auto state = juce::ValueTree::readFromData (block.getData(), block.getSize());
+    extra (state);
+
+    juce::MemoryOutputStream stream;
+    state.writeToStream (stream);
+    LogCapture log;
+    processor.setStateInformation (stream.getData(), static_cast<int> (stream.getDataSize()));
+    return log.lines.isEmpty();
+}
+
+// Files larger than `bytes` cannot be written while it exists: a write past it writes what fits
+// and then fails (the signal the limit would raise is ignored meanwhile).
+class ScopedFileSizeLimit
+{
+public:
+    explicit ScopedFileSizeLimit (rlim_t bytes)
+    {
+        ::getrlimit (RLIMIT_FSIZE, &previous);
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        rlimit limited = previous;
+        limited.rlim_cur = bytes;
+        ::setrlimit (RLIMIT_FSIZE, &limited);
+    }
+
+    ~ScopedFileSizeLimit()
+    {
+        ::setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+private:
+    rlimit previous {};
+    void (*previousHandler) (int) = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedFileSizeLimit)
+};
 } // namespace
 
 //==============================================================================
@@ -461,9 +515,13 @@ TEST (UserPresets, TypedNamesNeverWriteOutsideThePresetFolder)
         EXPECT_EQ (t.namingMode, c.result == Result::refused) << "\"" << c.typed << "\"";
         EXPECT_EQ (t.currentName, c.result == Result::saved ? c.typed.trim() : nameBefore) << "\"" << c.typed << "\"";
 
+        // A refused name says why beside the name editor.
+        EXPECT_EQ (t.messageLine.isVisible(), c.result == Result::refused) << "\"" << c.typed << "\"";
+
         if (t.namingMode)
         {
             EXPECT_EQ (t.nameEditor.getText(), c.typed);
+            EXPECT_TRUE (t.messageLine.getText().startsWith ("Not saved: ")) << t.messageLine.getText();
             t.cancelButton.onClick();
         }
     }
@@ -486,7 +544,6 @@ TEST (UserPresets, TypedNamesNeverWriteOutsideThePresetFolder)
         if (! path.startsWith ("home/.cache"))
             found.add (path);
     EXPECT_EQ (found.joinIntoString ("\n"), expected.joinIntoString ("\n"));
-    EXPECT_EQ (rig.saveFailureBoxes, 0);
 }
 
 TEST (UserPresets, AFailedWriteKeepsTheOldFileTheSelectionAndTheNameAndSaysSo)
@@ -504,7 +561,10 @@ TEST (UserPresets, AFailedWriteKeepsTheOldFileTheSelectionAndTheNameAndSaysSo)
     LogCapture log;
     saveAs (t, "Lead 2");
 
-    EXPECT_EQ (rig.saveFailureBoxes, 1);
+    // Naming stays open with the reason beside it.
+    EXPECT_TRUE (t.namingMode);
+    EXPECT_TRUE (t.messageLine.isVisible());
+    EXPECT_TRUE (t.messageLine.getText().startsWith ("Not saved: ")) << t.messageLine.getText();
     ASSERT_EQ (log.lines.size(), 1);
     EXPECT_TRUE (log.lines[0].startsWith ("TalvoToolbar: ")) << log.lines[0];
     EXPECT_TRUE (log.lines[0].contains ("\"Lead 2\"")) << log.lines[0];
@@ -623,4 +683,186 @@ TEST (UserPresets, NameEditorTypesInTheConsoleFont)
 
     EXPECT_EQ (font.getTypefacePtr(), expected.getTypefacePtr());
     EXPECT_EQ (font.getHeight(), expected.getHeight());
+}
+
+//==============================================================================
+// A file name that is not well-formed UTF-8 (the encoded surrogate some archive tools write) once
+// went into the state as it was, and the host's next session load refused the whole state.
+TEST (UserPresets, AFileNameThatIsNotTextNeverMakesTheSessionUnloadable)
+{
+    for (const auto& content : { std::string(), document (param ("inputGain", "-6")) })
+    {
+        SCOPED_TRACE (content.empty() ? "empty file" : "preset");
+        ToolbarRig rig;
+        auto& t = *rig.toolbar;
+        ASSERT_TRUE (rig.user.presetFolder().createDirectory().wasOk());
+        const auto path = rig.user.presetFolder().getFullPathName().toStdString() + "/Vocal \xed\xa0\x80.mirvpreset";
+        const auto fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE (fd, 0);
+        ASSERT_EQ (::write (fd, content.data(), content.size()), static_cast<ssize_t> (content.size()));
+        ::close (fd);
+
+        t.rebuildPresetList();
+        const auto index = static_cast<int> (t.presets.size()) - 1;
+        ASSERT_TRUE (t.presets.back().isUser);
+        t.applyPresetEntry (index);
+
+        const auto shownName = juce::String (juce::CharPointer_UTF8 ("Vocal \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"));
+        EXPECT_EQ (t.presetButton.getButtonText(), shownName);
+
+        // Saved by the host, restored into a fresh instance: accepted, with the name.
+        juce::MemoryBlock session;
+        rig.harness.processor.getStateInformation (session);
+        MirovelChannelProcessor restored;
+        LogCapture log;
+        restored.setStateInformation (session.getData(), static_cast<int> (session.getSize()));
+        EXPECT_TRUE (log.lines.isEmpty()) << log.lines.joinIntoString ("\n");
+        EXPECT_EQ (restored.apvts.state.getProperty ("talvoPresetName").toString(), shownName);
+        EXPECT_EQ (restored.apvts.getRawParameterValue ("inputGain")->load(), rig.harness.get ("inputGain"));
+
+        // An editor opened on the restored instance finds the entry again.
+        const InspectableToolbar reopened (restored.apvts, restored, restored.meterState);
+        EXPECT_EQ (reopened.currentIndex, index);
+
+        // SAVE asks for a name rather than writing a second file under the shown name.
+        t.saveButton.onClick();
+        EXPECT_TRUE (t.namingMode);
+        EXPECT_EQ (namesIn (rig.user.presetFolder()).size(), 1);
+    }
+}
+
+// A session restored by the host may carry root properties that a preset file cannot: SAVE runs
+// the loader's checks on the bytes first and keeps the old file when they fail.
+TEST (UserPresets, SaveKeepsTheOldFileWhenTheBytesWouldNotLoadAgain)
+{
+    struct Case
+    {
+        const char* label;
+        std::function<void (juce::ValueTree&)> extra;
+    };
+
+    const Case cases[] = {
+        { "300 root properties",
+          [] (juce::ValueTree& state)
+          {
+              for (int i = 0; i < 300; ++i)
+                  state.setProperty ("extra" + juce::String (i), i, nullptr);
+          } },
+        { "a 70,000-byte value", [] (juce::ValueTree& state)
+          { state.setProperty ("note", juce::String::repeatedString ("v", 70000), nullptr); } },
+        { "a property name with a space", [] (juce::ValueTree& state) { state.setProperty ("a b", 1, nullptr); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        ToolbarRig rig;
+        auto& t = *rig.toolbar;
+        const auto keptText = document (param ("inputGain", "-6"));
+        rig.user.writePreset ("Keep", keptText);
+        t.rebuildPresetList();
+        t.applyPresetEntry (t.indexOf ("Keep", true));
+
+        // The host restores a session with "Keep" selected; applying a preset would drop the
+        // extra properties again.
+        ASSERT_TRUE (restoreSessionWith (rig.harness.processor, c.extra)) << c.label;
+
+        LogCapture log;
+        t.saveButton.onClick();
+
+        EXPECT_EQ (fileText (rig.user.presetFile ("Keep")), keptText) << c.label;
+        EXPECT_TRUE (t.namingMode) << c.label;
+        EXPECT_TRUE (t.messageLine.isVisible()) << c.label;
+        EXPECT_TRUE (t.messageLine.getText().contains ("would not load again")) << t.messageLine.getText();
+        EXPECT_EQ (log.lines.size(), 1) << c.label;
+
+        // Under a new name nothing is written either.
+        t.nameEditor.setText ("New", false);
+        t.okButton.onClick();
+        EXPECT_EQ (namesIn (rig.user.presetFolder()), juce::StringArray ("Keep.mirvpreset")) << c.label;
+        EXPECT_TRUE (t.messageLine.isVisible()) << c.label;
+    }
+}
+
+TEST (UserPresets, SaveAsWithoutAUsableFolderSaysWhyAndWritesNothing)
+{
+    struct Case
+    {
+        const char* label;
+        std::function<void (const ScopedUserHome&)> breakFolder;
+    };
+
+    const Case cases[] = {
+        { "a file where the preset folder belongs",
+          [] (const ScopedUserHome& user)
+          {
+              user.presetFolder().getParentDirectory().createDirectory();
+              user.presetFolder().replaceWithText ("x");
+          } },
+        { "a file where a parent folder belongs",
+          [] (const ScopedUserHome& user)
+          {
+              user.presetFolder().getParentDirectory().getParentDirectory().createDirectory();
+              user.presetFolder().getParentDirectory().replaceWithText ("x");
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        ToolbarRig rig;
+        auto& t = *rig.toolbar;
+        c.breakFolder (rig.user);
+        const auto before = rig.user.everythingBelowRoot();
+
+        LogCapture log;
+        saveAs (t, "Lead 2");
+
+        EXPECT_TRUE (t.namingMode) << c.label;
+        EXPECT_TRUE (t.messageLine.isVisible()) << c.label;
+        EXPECT_TRUE (t.messageLine.getText().contains ("preset folder cannot be used")) << t.messageLine.getText();
+        ASSERT_EQ (log.lines.size(), 1) << c.label;
+        EXPECT_TRUE (log.lines[0].startsWith ("TalvoToolbar: could not save \"Lead 2\"")) << log.lines[0];
+        EXPECT_EQ (rig.user.everythingBelowRoot(), before) << c.label;
+    }
+
+    // No folder at all: the home folder is not an absolute path.
+    ToolbarRig rig;
+    const ScopedEnvironmentVariable home ("HOME", std::string ("relative"));
+    const ScopedEnvironmentVariable configHome ("XDG_CONFIG_HOME", std::nullopt);
+    LogCapture log;
+    saveAs (*rig.toolbar, "Lead 2");
+
+    EXPECT_TRUE (rig.toolbar->messageLine.getText().contains ("no folder for presets"))
+        << rig.toolbar->messageLine.getText();
+    EXPECT_EQ (log.lines.size(), 1);
+}
+
+// The file system takes only part of the bytes: the old file stays as it was and no temporary
+// file is left beside it.
+TEST (UserPresets, AShortWriteKeepsTheOldFileAndLeavesNoTemporaryFile)
+{
+    ToolbarRig rig;
+    auto& t = *rig.toolbar;
+    const auto keptText = document (param ("inputGain", "-6"));
+    rig.user.writePreset ("Keep", keptText);
+    t.rebuildPresetList();
+    t.applyPresetEntry (t.indexOf ("Keep", true));
+    rig.harness.set ("compThresh", -30.0f);
+
+    LogCapture log;
+    {
+        const ScopedFileSizeLimit limit (512);
+        t.saveButton.onClick();
+    }
+
+    EXPECT_EQ (fileText (rig.user.presetFile ("Keep")), keptText);
+    EXPECT_EQ (namesIn (rig.user.presetFolder()), juce::StringArray ("Keep.mirvpreset"));
+    EXPECT_TRUE (t.messageLine.getText().contains ("could not be written")) << t.messageLine.getText();
+    EXPECT_EQ (log.lines.size(), 1);
+    EXPECT_EQ (t.currentName, "Keep");
+
+    // Without the limit the same SAVE goes through.
+    t.cancelButton.onClick();
+    t.saveButton.onClick();
+    EXPECT_NE (fileText (rig.user.presetFile ("Keep")).find ("\"-30.0\""), std::string::npos);
+    EXPECT_EQ (namesIn (rig.user.presetFolder()), juce::StringArray ("Keep.mirvpreset"));
 }

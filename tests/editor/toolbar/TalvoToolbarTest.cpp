@@ -101,6 +101,7 @@ TEST (TalvoToolbar, ChildrenLieInTheirZOrderWithTheirTextsTooltipsAndSizes)
         { &t.nameEditor, nullptr, nullptr, false, false },
         { &t.okButton, "OK", "", false, false },
         { &t.cancelButton, "X", "", false, false },
+        { &t.messageLine, nullptr, nullptr, false, false },
     };
 
     ASSERT_EQ (t.getNumChildComponents(), static_cast<int> (std::size (expected)));

@@ -22,6 +22,7 @@ struct InspectableToolbar : TalvoToolbar
     using TalvoToolbar::currentIndex;
     using TalvoToolbar::currentName;
     using TalvoToolbar::menuIdToIndex;
+    using TalvoToolbar::messageLine;
     using TalvoToolbar::nameEditor;
     using TalvoToolbar::namingMode;
     using TalvoToolbar::okButton;
@@ -53,8 +54,7 @@ struct InspectableToolbar : TalvoToolbar
 };
 
 // A processor as a host prepares it (mono or stereo) and a toolbar on it at the design size, for
-// a throw-away user whose home and config folders are temporary. The message box of a failed
-// preset write is counted instead of shown.
+// a throw-away user whose home and config folders are temporary.
 struct ToolbarRig
 {
     explicit ToolbarRig (int channels = 1) : harness (channels)
@@ -67,10 +67,8 @@ struct ToolbarRig
     // Another toolbar on the same processor, as a newly opened editor builds it.
     std::unique_ptr<InspectableToolbar> makeToolbar()
     {
-        auto made = std::make_unique<InspectableToolbar> (harness.processor.apvts, harness.processor,
-                                                          harness.processor.meterState);
-        made->showSaveFailure = [this] (const juce::String&) { ++saveFailureBoxes; };
-        return made;
+        return std::make_unique<InspectableToolbar> (harness.processor.apvts, harness.processor,
+                                                     harness.processor.meterState);
     }
 
     int indexOf (const char* paramID) const
@@ -81,7 +79,6 @@ struct ToolbarRig
     ScopedUserHome user;
     ProcessorHarness harness;
     std::unique_ptr<InspectableToolbar> toolbar;
-    int saveFailureBoxes = 0;
 };
 
 // What a host sees of the editor's parameter writes: gesture starts and ends and value changes,
