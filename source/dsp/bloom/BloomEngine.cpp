@@ -7,7 +7,6 @@
 
 #include "dsp/MaskedConstants.h"
 #include "dsp/bloom/iron/IronConstants.h"
-#include "dsp/bloom/oversampling/CascadePass.h"
 #include "dsp/bloom/oversampling/EllipticLowPassTables.h"
 #include "dsp/bloom/oversampling/OversamplingLatency.h"
 #include "dsp/lanes/RingStretches.h"
@@ -17,27 +16,6 @@ namespace
 constexpr float silentAmount = 0.0001f;
 constexpr double fadeSeconds = 0.03;
 constexpr int prerollMargin = 64;
-
-// Sides of the kernel for applyCascade.
-constexpr bool beforeKernel = true;
-constexpr bool afterKernel = false;
-
-// The Iron paths whose kernel runs its own half-band stage, and so carries the delay that the
-// other routes of the factor add with a compensation delay.
-constexpr bool hasOwnStageDelay (IronPath path) noexcept
-{
-    return path == IronPath::residualAir2x || path == IronPath::residualBody2x || path == IronPath::residual4x;
-}
-
-int ironModeOf (BloomRoute route) noexcept
-{
-    return isAirRoute (route) ? IronBank::airMode : IronBank::bodyMode;
-}
-
-int satinModeOf (BloomRoute route) noexcept
-{
-    return isAirRoute (route) ? SatinState::airMode : SatinState::bodyMode;
-}
 } // namespace
 
 BloomEngine::BloomEngine() = default;
@@ -108,121 +86,57 @@ void BloomEngine::setOversamplingFactor (int index) noexcept
     if (fadeActive)
         endCrossfade();
 
-    auto* heardIir = active().iirOversampler (k);
     oversampledRate = sampleRate * static_cast<double> (1 << k);
-
-    for (auto& bank : banks)
-        bank.satin.setRate (oversampledRate);
-
-    if (auto* otherIir = other().iirOversampler (k))
-        otherIir->reset();
-
-    for (auto& bank : banks)
-        bank.clearCompensationDelays();
-
     const auto sections = ellipticLowPassSections (k);
     for (auto& bank : banks)
-        bank.setCascadeSections (sections);
-
+        bank.setOversampling (k, oversampledRate, sections, ironConstants);
+    active().clearIronEmphasis();
     updateAlignment();
-    for (auto& bank : banks)
-        bank.clearOffDelay();
 
-    coefficient20Hz = static_cast<double> (
-        std::exp (-ironConstants::dcTrackerOmegaF / static_cast<float> (oversampledRate)));
-
-    for (auto& bank : banks)
-        updateIronEmphasis (bank.iron);
-
-    const auto latencies = computeBloomLatencies (
-        k, heardIir != nullptr ? static_cast<double> (heardIir->getLatencyInSamples()) : 0.0);
+    const auto latencies = computeBloomLatencies (k, active().iirLatency (k));
     latencyMinimum = latencies.minimumPhase;
     latencyLinear = latencies.linearPhase;
     currentLatency = phaseLinear ? latencyLinear : latencyMinimum;
 
-    for (auto& bank : banks)
-        bank.resetLinearOversamplers();
-
-    if (heardIir != nullptr)
-        heardIir->reset();
-
-    active().iron.clearEmphasisAndTanhDc();
+    coefficient20Hz = static_cast<double> (
+        std::exp (-ironConstants::dcTrackerOmegaF / static_cast<float> (oversampledRate)));
     updateIronConstants();
 }
 
 void BloomEngine::updateAlignment() noexcept
 {
-    for (auto& bank : banks)
-        for (auto& delay : bank.alignmentDelays)
-            delay.disable();
     alignmentActive = false;
     alignmentLatency = 0;
 
     if (oversamplingIndex == 0)
+    {
+        for (auto& bank : banks)
+            bank.disableAlignment();
         return;
+    }
 
     const auto alignment = computeAlignment (oversamplingIndex);
     alignmentLatency = alignment.latency;
     for (auto& bank : banks)
-        for (auto& delay : bank.alignmentDelays)
-            delay.setDelay (alignment.addedDelay);
-    alignmentActive = banks[0].alignmentDelays[0].isEnabled();
-}
-
-void BloomEngine::updateIronEmphasis (IronBank& iron) noexcept
-{
-    iron.designEmphasis (ironConstants, oversampledRate);
+        bank.setAlignmentDelay (alignment.addedDelay);
+    alignmentActive = banks[0].isAligning();
 }
 
 void BloomEngine::updateIronShelves() noexcept
 {
     for (auto& bank : banks)
-        bank.iron.designOutputShelves (ironConstants, sampleRate);
+        bank.designIronShelves (ironConstants, sampleRate);
 }
 
 void BloomEngine::updateIronConstants() noexcept
 {
     ironDerived = makeIronDerivedConstants (ironConstants, oversampledRate, coefficient20Hz);
-    for (auto& bank : banks)
-        bank.clearIronBank();
 }
 
-// Sets `bank`'s Iron kernel to the mode of `route` and starts it from silence.
-void BloomEngine::armIron (BloomBank& bank, BloomRoute route) noexcept
+BloomBank::Context BloomEngine::bankContext() const noexcept
 {
-    bank.iron.setMode (ironModeOf (route));
-    updateIronEmphasis (bank.iron);
-    bank.clearIronFilters();
-    bank.clearIronBank();
-}
-
-IronPath BloomEngine::selectIronPath (const IronBank& iron) const noexcept
-{
-    switch (oversamplingIndex)
-    {
-        case 1: return iron.getMode() == IronBank::airMode ? IronPath::residualAir2x : IronPath::residualBody2x;
-        case 2: return IronPath::residual4x;
-        case 3: return IronPath::antiderivative;
-        default: return IronPath::tanhStage;
-    }
-}
-
-void BloomEngine::runIronKernel (IronBank& iron, const juce::dsp::AudioBlock<float>& block, float drive,
-                                 float mix) noexcept
-{
-    iron.processKernel (block, drive, mix, selectIronPath (iron), ironDerived);
-}
-
-void BloomEngine::applyCascade (BloomBank& bank, const juce::dsp::AudioBlock<float>& block, bool pre) noexcept
-{
-    if (oversamplingIndex < 1)
-        return;
-
-    auto& cascades = pre ? bank.preCascades : bank.postCascades;
-    std::span<FractionalDelay> alignment;
-    if (! pre && alignmentActive)
-        alignment = bank.alignmentDelays;
-    applyCascadePass (block, cascades, alignment);
+    return { ironConstants,     ironDerived,    oversampledRate, dcBlockCoefficient,
+             oversamplingIndex, latencyMinimum, latencyLinear,   alignmentActive };
 }
 
 void BloomEngine::process (const juce::dsp::AudioBlock<float>& block) noexcept
@@ -263,15 +177,12 @@ void BloomEngine::processChunk (const juce::dsp::AudioBlock<float>& fullBlock) n
 
     const float amount = amountSmoother.skip (n);
     const BloomRoute route = requestedRoute (bloomModeIndex, engineChoice);
+    const auto context = bankContext();
 
     if (reinitialisePending)
     {
-        auto& bank = active();
-        bank.modeCode = route;
-        bank.phaseLinear = phaseLinear;
+        active().adoptRoute (route, phaseLinear, context);
         reinitialisePending = false;
-        if (runsIron (route))
-            armIron (bank, route);
     }
 
     if (fadeActive)
@@ -286,12 +197,12 @@ void BloomEngine::processChunk (const juce::dsp::AudioBlock<float>& fullBlock) n
     }
     else if (! active().runs (route, phaseLinear))
     {
-        beginCrossfade (route);
+        beginCrossfade (route, context);
     }
 
     if (! fadeActive)
     {
-        processBank (active(), block, amount);
+        active().process (block, amount, context);
     }
     else
     {
@@ -299,10 +210,10 @@ void BloomEngine::processChunk (const juce::dsp::AudioBlock<float>& fullBlock) n
             juce::FloatVectorOperations::copy (fadeBuffer.getWritePointer (ch),
                                                block.getChannelPointer (static_cast<size_t> (ch)), n);
 
-        processBank (active(), block, amount);
+        active().process (block, amount, context);
         const juce::dsp::AudioBlock<float> incoming (fadeBuffer.getArrayOfWritePointers(), static_cast<size_t> (c), 0,
                                                      static_cast<size_t> (n));
-        processBank (other(), incoming, amount);
+        other().process (incoming, amount, context);
 
         for (int i = 0; i < n; ++i)
         {
@@ -374,19 +285,12 @@ void BloomEngine::writeDryReference (const juce::dsp::AudioBlock<float>& block, 
 }
 
 // Arms the other bank with `route` in the requested phase and starts the fade to it.
-void BloomEngine::beginCrossfade (BloomRoute route) noexcept
+void BloomEngine::beginCrossfade (BloomRoute route, const BloomBank::Context& context) noexcept
 {
     auto& incoming = other();
-    incoming.modeCode = route;
-    incoming.phaseLinear = phaseLinear;
-    incoming.clearRouting (oversamplingIndex);
+    incoming.armRoute (route, phaseLinear, context);
 
-    if (runsIron (route))
-        armIron (incoming, route);
-    else
-        incoming.satin.clear();
-
-    fadePosition = (incoming.phaseLinear || active().phaseLinear)
+    fadePosition = (incoming.isPhaseLinear() || active().isPhaseLinear())
                        ? -(2 * std::max (latencyMinimum, latencyLinear) + prerollMargin)
                        : 0;
     fadeLength = std::max (1, static_cast<int> (std::lround (sampleRate * fadeSeconds)));
@@ -397,94 +301,8 @@ void BloomEngine::beginCrossfade (BloomRoute route) noexcept
 void BloomEngine::endCrossfade() noexcept
 {
     fadeActive = false;
-    active().modeCode = BloomRoute::none;
+    active().becomeIdle();
     activeBank = 1 - activeBank;
-}
-
-void BloomEngine::processBank (BloomBank& bank, const juce::dsp::AudioBlock<float>& block, float amount) noexcept
-{
-    const int k = oversamplingIndex;
-    const BloomRoute route = bank.modeCode;
-    const int latency = latencyOf (bank);
-    const bool linear = bank.phaseLinear && k > 0;
-    const juce::dsp::AudioBlock<const float> input (block);
-
-    if (k > 0 && route == BloomRoute::off && latency <= BloomBank::offRingSize - 1)
-    {
-        bank.offDelay (block, latency);
-        return;
-    }
-
-    auto* iir = bank.iirOversampler (k);
-    auto* linearOversampler = linear ? &bank.linearOversampler (k) : nullptr;
-    const auto channels = block.getNumChannels();
-
-    if (! runsIron (route))
-    {
-        auto& state = bank.satin;
-        const bool runsKernel = runsSatin (route);
-        if (runsKernel)
-            state.updateDesign (satinModeOf (route), std::clamp (static_cast<double> (amount), 0.0, 1.0));
-
-        if (linearOversampler != nullptr)
-        {
-            const auto up = linearOversampler->processSamplesUp (input);
-            if (runsKernel)
-                state.process (up);
-            linearOversampler->processSamplesDown (block);
-        }
-        else if (iir != nullptr)
-        {
-            const auto up = iir->processSamplesUp (input).getSubsetChannelBlock (0, channels);
-            applyCascade (bank, up, beforeKernel);
-            if (runsKernel)
-                state.process (up);
-            applyCascade (bank, up, afterKernel);
-            auto output = block;
-            iir->processSamplesDown (output);
-        }
-        else if (runsKernel)
-        {
-            state.process (block);
-        }
-    }
-    else
-    {
-        auto& iron = bank.iron;
-        const IronConstants constants (ironConstants);
-        const float drive = amount * constants.drivePerAmount() + constants.driveOffset() + 1.0f;
-        const float makeup =
-            1.0f / ((amount * constants.drivePerAmount() + constants.driveOffset()) * constants.makeupFactor() + 1.0f);
-        const float mix = amount * constants.mixPerAmount() + constants.mixOffset();
-
-        if (linearOversampler != nullptr)
-        {
-            const auto up = linearOversampler->processSamplesUp (input);
-            runIronKernel (iron, up, drive, mix);
-            linearOversampler->processSamplesDown (block);
-        }
-        else if (iir != nullptr)
-        {
-            const auto up = iir->processSamplesUp (input).getSubsetChannelBlock (0, channels);
-            applyCascade (bank, up, beforeKernel);
-            runIronKernel (iron, up, drive, mix);
-            applyCascade (bank, up, afterKernel);
-            auto output = block;
-            iir->processSamplesDown (output);
-        }
-        else
-        {
-            runIronKernel (iron, block, drive, mix);
-        }
-
-        iron.processOutputStage (block, makeup, dcBlockCoefficient);
-
-        // The residual paths carry their own half-band stage and so the whole delay already.
-        if (hasOwnStageDelay (selectIronPath (iron)))
-            return;
-    }
-
-    bank.compensationDelay (block, k);
 }
 
 void BloomEngine::writeValues (const juce::dsp::AudioBlock<float>& block, int c, float amount) noexcept
@@ -498,9 +316,9 @@ void BloomEngine::writeValues (const juce::dsp::AudioBlock<float>& block, int c,
 
     // While fading the values show what the mix added; otherwise Satin shows its kernel's own.
     const auto& heard = active();
-    if (! fadeActive && runsSatin (heard.modeCode))
+    if (! fadeActive && runsSatin (heard.getRoute()))
     {
-        const auto& state = heard.satin;
+        const auto& state = heard.getSatinState();
         const int factor = 1 << oversamplingIndex;
         const int m = state.getValueCount();
         const float* processed = state.getValues();

@@ -10,7 +10,7 @@
 
 #include "dsp/bloom/BloomBank.h"
 #include "dsp/bloom/BloomRoute.h"
-#include "dsp/bloom/iron/IronBank.h"
+#include "dsp/bloom/iron/IronDerivedConstants.h"
 #include "dsp/bloom/satin/SatinState.h"
 
 // The "Bloom" colour stage: adds harmonic colour to a mono or stereo block in place, with one of
@@ -60,43 +60,38 @@ public:
     int getLatencyLinear() const noexcept { return latencyLinear; }
     int getCurrentLatency() const noexcept { return currentLatency; }
     int getOversamplingIndex() const noexcept { return oversamplingIndex; }
-    bool isPrepared() const noexcept { return banks[0].iirOversamplers[0] != nullptr; }
+    bool isPrepared() const noexcept { return banks[0].isPrepared(); }
 
     // Per-sample colour values of the last processed chunk (what the engine added, latency-aligned
     // against its input), for the meter ring.
     const float* getValues() const noexcept { return values.data(); }
     int getValueCount() const noexcept { return valueCount; }
-    const SatinState& getSatinState (int bank) const noexcept { return bankAt (bank).satin; }
+    const SatinState& getSatinState (int bank) const noexcept { return bankAt (bank).getSatinState(); }
 
     // Introspection for tests and the editor.
     bool isFading() const noexcept { return fadeActive; }
     int getActiveBank() const noexcept { return activeBank; }
-    BloomRoute getModeCode (int bank) const noexcept { return bankAt (bank).modeCode; }
+    BloomRoute getModeCode (int bank) const noexcept { return bankAt (bank).getRoute(); }
     int getFadeLength() const noexcept { return fadeLength; }
 
 private:
     const BloomBank& bankAt (int index) const noexcept { return banks[static_cast<size_t> (index & 1)]; }
     BloomBank& active() noexcept { return banks[static_cast<size_t> (activeBank)]; }    // heard; outgoing while fading
     BloomBank& other() noexcept { return banks[static_cast<size_t> (1 - activeBank)]; } // idle; incoming while fading
-    int latencyOf (const BloomBank& bank) const noexcept { return bank.phaseLinear ? latencyLinear : latencyMinimum; }
+    // What both banks run with: the current factor's settings and the Iron constants.
+    BloomBank::Context bankContext() const noexcept;
 
     void processChunk (const juce::dsp::AudioBlock<float>& block) noexcept;
-    void beginCrossfade (BloomRoute route) noexcept;
+    void beginCrossfade (BloomRoute route, const BloomBank::Context& context) noexcept;
     void endCrossfade() noexcept;
-    void processBank (BloomBank& bank, const juce::dsp::AudioBlock<float>& block, float amount) noexcept;
-    void armIron (BloomBank& bank, BloomRoute route) noexcept;
-    IronPath selectIronPath (const IronBank& iron) const noexcept;
-    void runIronKernel (IronBank& iron, const juce::dsp::AudioBlock<float>& block, float drive, float mix) noexcept;
-    void updateIronEmphasis (IronBank& iron) noexcept;
     void updateIronShelves() noexcept;
     void updateIronConstants() noexcept;
-    void applyCascade (BloomBank& bank, const juce::dsp::AudioBlock<float>& block, bool pre) noexcept;
     void updateAlignment() noexcept;
     void writeDryReference (const juce::dsp::AudioBlock<float>& block, int c, int n) noexcept;
     void writeValues (const juce::dsp::AudioBlock<float>& block, int channels, float amount) noexcept;
     bool sanitiseOutput (const juce::dsp::AudioBlock<float>& block) noexcept;
 
-    std::array<float, 20> ironConstants {};
+    BloomBank::IronTable ironConstants {};
     IronDerivedConstants ironDerived;
 
     double sampleRate = 44100.0;
