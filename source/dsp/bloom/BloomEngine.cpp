@@ -106,7 +106,6 @@ void BloomEngine::setOversamplingFactor (int index) noexcept
 void BloomEngine::updateAlignment() noexcept
 {
     alignmentActive = false;
-    alignmentLatency = 0;
 
     if (oversamplingIndex == 0)
     {
@@ -116,7 +115,6 @@ void BloomEngine::updateAlignment() noexcept
     }
 
     const auto alignment = computeAlignment (oversamplingIndex);
-    alignmentLatency = alignment.latency;
     for (auto& bank : banks)
         bank.setAlignmentDelay (alignment.addedDelay);
     alignmentActive = banks[0].isAligning();

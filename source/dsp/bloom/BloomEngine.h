@@ -121,7 +121,6 @@ private:
 
     // The alignment delay after the post cascade (the same in both banks) is in use.
     bool alignmentActive = false;
-    int alignmentLatency = 0;
 
     static constexpr int dryRingSize = 8192;
     std::array<float, dryRingSize> dryRing {};
