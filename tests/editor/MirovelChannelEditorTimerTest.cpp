@@ -4,6 +4,7 @@
 #include "editor/toolbar/ToolbarTestSupport.h"
 #include "editor/widgets/controls/ControlTestTools.h"
 
+#include <array>
 #include <cmath>
 
 namespace
@@ -169,6 +170,43 @@ TEST (EditorTimer, OversBetweenTicksLatchTheClipFlags)
     EXPECT_TRUE (rig.page().inputMeter.getBallistics().clip[1]);
     EXPECT_TRUE (rig.page().outputMeter.getBallistics().clip[0]);
     EXPECT_FALSE (rig.page().outputMeter.getBallistics().clip[1]);
+}
+
+// In mono the processor counts an over on both counters of a meter; during stereo they differ.
+// A switch of layout is no over: neither switch latches a clip flag, and an over after the switch
+// still does.
+TEST (EditorTimer, AMonoStereoSwitchLatchesNoClip)
+{
+    EditorRig rig (2);
+    auto& meters = rig.meters();
+    meters.inOverBlocks[0].store (5);
+    meters.inOverBlocks[1].store (2);
+    meters.outOverBlocks[0].store (1);
+    meters.outOverBlocks[1].store (7);
+    rig.tick();
+
+    const auto clips = [&rig]
+    {
+        const auto& in = rig.page().inputMeter.getBallistics();
+        const auto& out = rig.page().outputMeter.getBallistics();
+        return std::array<bool, 4> { in.clip[0], in.clip[1], out.clip[0], out.clip[1] };
+    };
+
+    const std::array<bool, 4> none {};
+
+    for (const auto channels : { 1, 2, 1 })
+    {
+        SCOPED_TRACE (channels);
+        setChannels (rig, channels);
+        rig.tick (2);
+        EXPECT_EQ (clips(), none);
+    }
+
+    // Mono now: an over counted on both counters lights the bars as before.
+    meters.outOverBlocks[0].fetch_add (1);
+    meters.outOverBlocks[1].fetch_add (1);
+    rig.tick();
+    EXPECT_EQ (clips(), (std::array<bool, 4> { false, false, true, true }));
 }
 
 TEST (EditorTimer, GainReductionShowsOneBarWhenLinkedAndTwoWhenNot)
