@@ -98,8 +98,8 @@ MirovelChannelEditor::MirovelChannelEditor (MirovelChannelProcessor& processorTo
 MirovelChannelEditor::~MirovelChannelEditor()
 {
     // A menu still open from the toolbar draws with this window's look-and-feel, which goes with
-    // the window.
-    juce::PopupMenu::dismissAllActiveMenus();
+    // the window. Only this window's menus: another instance's window may have one open too.
+    toolbar.dismissMenus();
     setLookAndFeel (nullptr);
 }
 

@@ -4,18 +4,12 @@
 #include "editor/look/ConsolePalette.h"
 #include "editor/widgets/controls/ControlTestTools.h"
 #include "editor/widgets/controls/LabeledKnob.h"
+#include "support/MessageQueue.h"
 
 #include <atomic>
 #include <cmath>
 #include <functional>
 #include <thread>
-
-// One step of JUCE's message loop on Linux. This build has no modal loops, so a test that needs a
-// message from another thread delivered drives the queue itself.
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 using namespace ControlTestTools;
 
@@ -55,13 +49,6 @@ struct KnobFixture
 bool isBright (const juce::Image& image, juce::Point<float> at)
 {
     return image.getPixelAt ((int) std::floor (at.x), (int) std::floor (at.y)).getPerceivedBrightness() > 0.5f;
-}
-
-void deliverPendingMessages()
-{
-    while (juce::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
 }
 
 // Builds a knob as a Linux VST3 host opens the plug-in's window: on a thread of its own that
