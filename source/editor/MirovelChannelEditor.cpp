@@ -98,8 +98,8 @@ MirovelChannelEditor::MirovelChannelEditor (MirovelChannelProcessor& processorTo
 MirovelChannelEditor::~MirovelChannelEditor()
 {
     // A menu still open from the toolbar draws with this window's look-and-feel, which goes with
-    // the window.
-    juce::PopupMenu::dismissAllActiveMenus();
+    // the window. Only this window's menus: another instance's window may have one open too.
+    toolbar.dismissMenus();
     setLookAndFeel (nullptr);
 }
 
@@ -235,10 +235,12 @@ void MirovelChannelEditor::updateMeters (bool stereo, bool linked)
         page.reductionMeter.setGainReduction (gr, gr);
     }
 
-    // An over between two ticks shows even when the peak this tick reads has already fallen.
-    const auto right = stereo ? 1 : 0;
-    page.inputMeter.setOverCounts (meters.inOverBlocks[0].load(), meters.inOverBlocks[(size_t) right].load());
-    page.outputMeter.setOverCounts (meters.outOverBlocks[0].load(), meters.outOverBlocks[(size_t) right].load());
+    // An over between two ticks shows even when the peak this tick reads has already fallen. Each
+    // bar keeps its own counter in both layouts (in mono the processor counts both alike): a bar
+    // fed the other channel's counter after a mono/stereo switch would take the difference
+    // between the two for a new over.
+    page.inputMeter.setOverCounts (meters.inOverBlocks[0].load(), meters.inOverBlocks[1].load());
+    page.outputMeter.setOverCounts (meters.outOverBlocks[0].load(), meters.outOverBlocks[1].load());
 }
 
 void MirovelChannelEditor::updateVu (bool stereo)

@@ -4,6 +4,8 @@
 #include "editor/look/ConsoleFonts.h"
 #include "editor/widgets/meters/MeterTestSupport.h"
 
+#include <limits>
+#include <utility>
 #include <vector>
 
 namespace
@@ -354,33 +356,41 @@ TEST (ChannelPageControls, KnobsCarryTheirCaptionsStripsStepsAndDetents)
     PageRig rig (1);
     auto& p = *rig.page;
 
+    // The four step tables as (up to, step) rows, in step units.
+    using Table = std::vector<std::pair<double, double>>;
+    constexpr auto infinity = std::numeric_limits<double>::infinity();
+    const Table tenths { { infinity, 0.1 } };
+    const Table tenthsThenOnes { { 10.0, 0.1 }, { infinity, 1.0 } };
+    const Table ones { { infinity, 1.0 } };
+    const Table onesThenTens { { 1000.0, 1.0 }, { infinity, 10.0 } };
+
     struct Row
     {
         LabeledKnob* knob;
         const char* caption;
         const char* strip;
-        double firstStep;
+        const Table& steps;
         bool detent;
         bool above;
         double detentValue;
     };
 
     const Row rows[] = {
-        { p.inputGain.get(), "TRIM", "gain", 0.1, false, false, 0.0 },
-        { p.outputGain.get(), "TRIM", "gain", 0.1, true, false, -59.5 },
-        { p.hpfFreq.get(), "HPF", "freq", 1.0, true, false, 20.5 },
-        { p.lpfFreq.get(), "LPF", "freq", 1.0, true, true, 19500.0 },
-        { p.lfGain.get(), "LF GAIN", "gain", 0.1, false, false, 0.0 },
-        { p.hfGain.get(), "HF GAIN", "gain", 0.1, false, false, 0.0 },
-        { p.mfGain.get(), "MID GAIN", "gain", 0.1, false, false, 0.0 },
-        { p.mfFreq.get(), "MID FREQ", "freq", 1.0, false, false, 0.0 },
-        { p.compThresh.get(), "THRESH", "gain", 0.1, false, false, 0.0 },
-        { p.compRelease.get(), "RELEASE", "other", 0.1, true, true, 500.5 },
-        { p.compMakeup.get(), "MAKEUP", "gain", 0.1, false, false, 0.0 },
-        { p.compScHpf.get(), "SC HPF", "freq", 1.0, false, false, 0.0 },
-        { p.bloomAmount.get(), "AMOUNT", "other", 1.0, false, false, 0.0 },
-        { p.stWidth.get(), "WIDTH", "other", 1.0, false, false, 0.0 },
-        { p.monoMakerHz.get(), "MONO", "freq", 1.0, true, false, 20.5 },
+        { p.inputGain.get(), "TRIM", "gain", tenths, false, false, 0.0 },
+        { p.outputGain.get(), "TRIM", "gain", tenths, true, false, -59.5 },
+        { p.hpfFreq.get(), "HPF", "freq", onesThenTens, true, false, 20.5 },
+        { p.lpfFreq.get(), "LPF", "freq", onesThenTens, true, true, 19500.0 },
+        { p.lfGain.get(), "LF GAIN", "gain", tenths, false, false, 0.0 },
+        { p.hfGain.get(), "HF GAIN", "gain", tenths, false, false, 0.0 },
+        { p.mfGain.get(), "MID GAIN", "gain", tenths, false, false, 0.0 },
+        { p.mfFreq.get(), "MID FREQ", "freq", onesThenTens, false, false, 0.0 },
+        { p.compThresh.get(), "THRESH", "gain", tenths, false, false, 0.0 },
+        { p.compRelease.get(), "RELEASE", "other", tenthsThenOnes, true, true, 500.5 },
+        { p.compMakeup.get(), "MAKEUP", "gain", tenths, false, false, 0.0 },
+        { p.compScHpf.get(), "SC HPF", "freq", onesThenTens, false, false, 0.0 },
+        { p.bloomAmount.get(), "AMOUNT", "other", ones, false, false, 0.0 },
+        { p.stWidth.get(), "WIDTH", "other", ones, false, false, 0.0 },
+        { p.monoMakerHz.get(), "MONO", "freq", onesThenTens, true, false, 20.5 },
     };
 
     for (const auto& row : rows)
@@ -390,8 +400,13 @@ TEST (ChannelPageControls, KnobsCarryTheirCaptionsStripsStepsAndDetents)
         EXPECT_EQ (row.knob->caption, row.caption);
         EXPECT_EQ (row.knob->label.getText(), row.caption);
         EXPECT_EQ (slider.getProperties()["filmstrip"].toString(), row.strip);
-        ASSERT_FALSE (slider.steps.empty());
-        EXPECT_EQ (slider.steps.front().step, row.firstStep);
+
+        Table steps;
+
+        for (const auto& step : slider.steps)
+            steps.emplace_back (step.upTo, step.step);
+
+        EXPECT_EQ (steps, row.steps);
         EXPECT_EQ (slider.hasDetent, row.detent);
 
         if (row.detent)
@@ -401,9 +416,6 @@ TEST (ChannelPageControls, KnobsCarryTheirCaptionsStripsStepsAndDetents)
         }
     }
 
-    // Kind 2 and kind 4 change their step part-way up.
-    EXPECT_EQ (p.compRelease->slider.steps.size(), 2u);
-    EXPECT_EQ (p.hpfFreq->slider.steps.size(), 2u);
     EXPECT_EQ (p.lpfFreq->slider.getProperties()["scaleLo"].toString(), "1.5k");
     EXPECT_EQ (p.lpfFreq->slider.getProperties()["scaleHi"].toString(), "OFF");
 }

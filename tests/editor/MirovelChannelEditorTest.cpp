@@ -2,6 +2,7 @@
 
 #include "ChannelPageTestSupport.h"
 #include "MirovelChannelEditorTestSupport.h"
+#include "editor/look/ConsoleFonts.h"
 #include "editor/toolbar/ToolbarIconButtons.h"
 #include "editor/widgets/meters/MeterTestSupport.h"
 
@@ -18,6 +19,31 @@ juce::TextButton* findButton (juce::Component& toolbar, const juce::String& text
             return button;
 
     return nullptr;
+}
+
+// The bounds of the light pixels (text on a dark ground) inside an area: the text's ink.
+Bounds inkBounds (const juce::Image& image, Bounds area)
+{
+    Bounds ink;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (image.getPixelAt (x, y).getPerceivedBrightness() > 0.5f)
+                ink = ink.isEmpty() ? Bounds (x, y, 1, 1) : ink.getUnion ({ x, y, 1, 1 });
+
+    return ink;
+}
+
+// The ink of a text drawn on one line in a font.
+Bounds inkOf (const juce::String& text, const juce::Font& font)
+{
+    juce::Image image (juce::Image::RGB, juce::roundToInt (getTextWidth (font, text)) + 40,
+                       juce::roundToInt (font.getHeight() * 3.0f), true);
+    juce::Graphics g (image);
+    g.setColour (juce::Colours::white);
+    g.setFont (font);
+    g.drawSingleLineText (text, 20, juce::roundToInt (font.getHeight() * 2.0f));
+    return inkBounds (image, image.getBounds());
 }
 
 void expectNear (juce::Rectangle<float> actual, juce::Rectangle<float> expected)
@@ -257,6 +283,40 @@ TEST (EditorShell, ToolbarTipsShowAtTheWindowsScaleInTheMenusColours)
         const auto s = scale / 100;
         EXPECT_TRUE (isNear (image.getPixelAt (tip.getX() + 3 * s, tip.getCentreY()), menuBackground));
         EXPECT_TRUE (isNear (image.getPixelAt (tip.getCentreX(), tip.getY()), tipOutline));
+    }
+}
+
+// JUCE 7 draws tooltips in a font of its default look-and-feel, not the window's: the tip's text
+// must come out in the console's bold face, and its box must fit that text.
+TEST (EditorShell, ToolbarTipsAreDrawnInTheConsoleFont)
+{
+    EditorRig rig;
+    auto& editor = *rig.editor;
+    editor.setVisible (true);
+
+    for (const auto* text : { "RAND", "AUTO" })
+    {
+        auto* button = findButton (editor.getToolbar(), text);
+        ASSERT_NE (button, nullptr);
+        SCOPED_TRACE (button->getTooltip());
+
+        auto& tips = editor.getTooltipWindow();
+        tips.displayTip (button->localPointToGlobal (button->getLocalBounds().getCentre()), button->getTooltip());
+        ASSERT_TRUE (tips.isVisible());
+
+        const auto tip = editor.getLocalArea (tips.getParentComponent(), tips.getBounds());
+        const auto drawn = inkBounds (renderComponent (editor), tip.reduced (2));
+        const auto console = inkOf (button->getTooltip(), makeFont (13.0f, true));
+
+        EXPECT_NEAR (drawn.getWidth(), console.getWidth(), 1) << drawn.toString();
+        EXPECT_NEAR (drawn.getHeight(), console.getHeight(), 1) << drawn.toString();
+
+        // The box holds the text with a few pixels to spare on either side.
+        EXPECT_GE (drawn.getX() - tip.getX(), 4) << tip.toString();
+        EXPECT_GE (tip.getRight() - drawn.getRight(), 4) << tip.toString();
+        EXPECT_LE (tip.getWidth() - drawn.getWidth(), 20) << tip.toString();
+
+        tips.hideTip();
     }
 }
 

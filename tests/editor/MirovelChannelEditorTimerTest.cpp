@@ -4,6 +4,7 @@
 #include "editor/toolbar/ToolbarTestSupport.h"
 #include "editor/widgets/controls/ControlTestTools.h"
 
+#include <array>
 #include <cmath>
 
 namespace
@@ -126,30 +127,55 @@ TEST (EditorTimer, HostBypassedBlocksDimTheVu)
     EXPECT_TRUE (rig.page().vuMeter->isLit());
 }
 
+// Every peak and RMS source of the meter state holds a level of its own, so a bar fed from the
+// wrong field (the other meter's, the other channel's, a pair in mono or a mono value in stereo)
+// shows a level it should not.
 TEST (EditorTimer, BarMetersTakeThePairsInStereoAndTheMonoValuesInMono)
 {
-    EditorRig rig (2);
-    auto& meters = rig.meters();
-    meters.inPeakPair.store (0.5f, 0.25f);
-    meters.outPeakPair.store (0.125f, 1.0f);
-    meters.inPeak.store (0.9f);
-    rig.tick();
+    struct Case
+    {
+        int channels;
+        float inPeak[2], inRms[2], outPeak[2], outRms[2]; // expected dB per bar, left and right
+    };
 
-    const auto& in = rig.page().inputMeter.getBallistics();
-    const auto& out = rig.page().outputMeter.getBallistics();
-    EXPECT_TRUE (rig.page().inputMeter.isStereo());
-    EXPECT_NEAR (in.levelDb[0], -6.02f, 0.01f);
-    EXPECT_NEAR (in.levelDb[1], -12.04f, 0.01f);
-    EXPECT_NEAR (out.levelDb[0], -18.06f, 0.01f);
-    EXPECT_NEAR (out.levelDb[1], 0.0f, 0.01f);
+    const Case cases[] = { { 2, { -6.02f, -12.04f }, { -9.0f, -15.0f }, { -18.06f, 0.0f }, { -21.0f, -27.0f } },
+                           { 1, { -3.0f, -3.0f }, { -30.0f, -30.0f }, { -36.0f, -36.0f }, { -42.0f, -42.0f } } };
 
-    setChannels (rig, 1);
-    meters.inPeak.store (1.0f);
-    rig.tick();
+    const auto amplitude = [] (float db) { return juce::Decibels::decibelsToGain (db); };
 
-    EXPECT_FALSE (rig.page().inputMeter.isStereo());
-    EXPECT_NEAR (in.levelDb[0], 0.0f, 0.01f);
-    EXPECT_NEAR (in.levelDb[1], 0.0f, 0.01f);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.channels);
+        EditorRig rig (c.channels);
+        setChannels (rig, c.channels);
+        auto& meters = rig.meters();
+
+        meters.inPeakPair.store (amplitude (-6.02f), amplitude (-12.04f));
+        meters.inRmsPair.store (amplitude (-9.0f), amplitude (-15.0f));
+        meters.outPeakPair.store (amplitude (-18.06f), amplitude (0.0f));
+        meters.outRmsPair.store (amplitude (-21.0f), amplitude (-27.0f));
+        meters.inPeak.store (amplitude (-3.0f));
+        meters.inRms.store (amplitude (-30.0f));
+        meters.outPeak.store (amplitude (-36.0f));
+        meters.outRms.store (amplitude (-42.0f));
+
+        // The RMS shade halves its distance to a higher reading on each tick: after 40 it is there.
+        rig.tick (40);
+
+        const auto& in = rig.page().inputMeter.getBallistics();
+        const auto& out = rig.page().outputMeter.getBallistics();
+        EXPECT_EQ (rig.page().inputMeter.isStereo(), c.channels == 2);
+        EXPECT_EQ (rig.page().outputMeter.isStereo(), c.channels == 2);
+
+        for (size_t bar = 0; bar < 2; ++bar)
+        {
+            SCOPED_TRACE (bar == 0 ? "left" : "right");
+            EXPECT_NEAR (in.levelDb[bar], c.inPeak[bar], 0.01f);
+            EXPECT_NEAR (in.rmsDb[bar], c.inRms[bar], 0.01f);
+            EXPECT_NEAR (out.levelDb[bar], c.outPeak[bar], 0.01f);
+            EXPECT_NEAR (out.rmsDb[bar], c.outRms[bar], 0.01f);
+        }
+    }
 }
 
 // An over that happened between two ticks lights the clip flag even though the peak the tick
@@ -169,6 +195,43 @@ TEST (EditorTimer, OversBetweenTicksLatchTheClipFlags)
     EXPECT_TRUE (rig.page().inputMeter.getBallistics().clip[1]);
     EXPECT_TRUE (rig.page().outputMeter.getBallistics().clip[0]);
     EXPECT_FALSE (rig.page().outputMeter.getBallistics().clip[1]);
+}
+
+// In mono the processor counts an over on both counters of a meter; during stereo they differ.
+// A switch of layout is no over: neither switch latches a clip flag, and an over after the switch
+// still does.
+TEST (EditorTimer, AMonoStereoSwitchLatchesNoClip)
+{
+    EditorRig rig (2);
+    auto& meters = rig.meters();
+    meters.inOverBlocks[0].store (5);
+    meters.inOverBlocks[1].store (2);
+    meters.outOverBlocks[0].store (1);
+    meters.outOverBlocks[1].store (7);
+    rig.tick();
+
+    const auto clips = [&rig]
+    {
+        const auto& in = rig.page().inputMeter.getBallistics();
+        const auto& out = rig.page().outputMeter.getBallistics();
+        return std::array<bool, 4> { in.clip[0], in.clip[1], out.clip[0], out.clip[1] };
+    };
+
+    const std::array<bool, 4> none {};
+
+    for (const auto channels : { 1, 2, 1 })
+    {
+        SCOPED_TRACE (channels);
+        setChannels (rig, channels);
+        rig.tick (2);
+        EXPECT_EQ (clips(), none);
+    }
+
+    // Mono now: an over counted on both counters lights the bars as before.
+    meters.outOverBlocks[0].fetch_add (1);
+    meters.outOverBlocks[1].fetch_add (1);
+    rig.tick();
+    EXPECT_EQ (clips(), (std::array<bool, 4> { false, false, true, true }));
 }
 
 TEST (EditorTimer, GainReductionShowsOneBarWhenLinkedAndTwoWhenNot)
@@ -211,9 +274,15 @@ TEST (EditorTimer, BloomCaptionNamesTheModeAndMarksSatin)
 
     EditorRig rig;
     auto& knob = *rig.page().bloomAmount;
+    const juce::Colour captionColour { 0xff80858e };
 
     for (const auto& c : cases)
     {
+        // The label left in another colour (the value's) with the knob at rest: the new caption
+        // brings its own colour back.
+        knob.label.setColour (juce::Label::textColourId, juce::Colour (0xffe2e4e8));
+        ASSERT_EQ (knob.flashState, 0);
+
         rig.harness.set ("bloomMode", (float) c.mode);
         rig.harness.set ("bloomEngine", (float) c.engine);
         rig.tick();
@@ -221,7 +290,7 @@ TEST (EditorTimer, BloomCaptionNamesTheModeAndMarksSatin)
         EXPECT_EQ (knob.caption, c.caption);
         EXPECT_EQ (knob.label.getText(), c.caption);
         EXPECT_EQ (knob.label.getProperties().contains ("fitWidth"), c.fitWidth) << c.caption;
-        EXPECT_EQ (knob.label.findColour (juce::Label::textColourId), juce::Colour (0xff80858e));
+        EXPECT_EQ (knob.label.findColour (juce::Label::textColourId), captionColour) << c.caption;
         EXPECT_EQ (rig.page().shownBloomState, std::make_pair (c.mode, c.engine));
     }
 }
@@ -237,18 +306,22 @@ TEST (EditorTimer, BloomCaptionWaitsForTheValueFlash)
 
     knob.showValue();
     const auto valueText = knob.label.getText();
+    const auto valueColour = knob.label.findColour (juce::Label::textColourId);
     ASSERT_NE (valueText, "AMOUNT - OFF");
+    ASSERT_NE (valueColour, juce::Colour (0xff80858e));
 
     rig.harness.set ("bloomMode", 2.0f);
     rig.tick();
 
     EXPECT_EQ (knob.caption, "AMOUNT - BODY");
     EXPECT_EQ (knob.label.getText(), valueText);
+    EXPECT_EQ (knob.label.findColour (juce::Label::textColourId), valueColour);
 
     for (int i = 0; i < 200 && knob.flashState != 0; ++i)
         knob.timerCallback();
 
     EXPECT_EQ (knob.label.getText(), "AMOUNT - BODY");
+    EXPECT_EQ (knob.label.findColour (juce::Label::textColourId), juce::Colour (0xff80858e));
 }
 
 // A stereo instance uses channel n and n + 1: a mono instance on 72 that turns stereo moves to

@@ -28,6 +28,23 @@ const juce::Colour menuTopColour { 0xff202329 };
 const juce::Colour menuBottomColour { 0xff1b1e23 };
 const juce::Colour menuOutlineColour { 0xff34383f };
 
+// Tooltips: JUCE's size and box, in the console's bold face.
+constexpr float tooltipFontHeight = 13.0f;
+constexpr float tooltipMaxWidth = 400.0f;
+constexpr float tooltipCorner = 5.0f;
+
+// The tip's text centred, in lines of balanced length no wider than tooltipMaxWidth.
+juce::TextLayout layoutTooltipText (const juce::String& text, juce::Colour colour)
+{
+    juce::AttributedString attributed;
+    attributed.setJustification (juce::Justification::centred);
+    attributed.append (text, makeFont (tooltipFontHeight, true), colour);
+
+    juce::TextLayout layout;
+    layout.createLayoutWithBalancedLineLengths (attributed, tooltipMaxWidth);
+    return layout;
+}
+
 juce::Point<float> pointOnCircle (juce::Point<float> centre, float radius, float angle) noexcept
 {
     return { centre.x + radius * std::sin (angle), centre.y - radius * std::cos (angle) };
@@ -189,6 +206,32 @@ void ConsoleLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& bu
     g.setColour (colour);
     g.drawText (text, juce::Rectangle<int> (4, 2, availableWidth, availableHeight), juce::Justification::centred,
                 false);
+}
+
+//==============================================================================
+juce::Rectangle<int> ConsoleLookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                                           juce::Rectangle<int> parentArea)
+{
+    const auto layout = layoutTooltipText (tipText, juce::Colours::black);
+    const auto width = (int) (layout.getWidth() + 14.0f);
+    const auto height = (int) (layout.getHeight() + 6.0f);
+
+    // Beside the mouse, on the side of the parent area with more room.
+    const auto x = screenPos.x > parentArea.getCentreX() ? screenPos.x - (width + 12) : screenPos.x + 24;
+    const auto y = screenPos.y > parentArea.getCentreY() ? screenPos.y - (height + 6) : screenPos.y + 6;
+    return juce::Rectangle<int> (x, y, width, height).constrainedWithin (parentArea);
+}
+
+void ConsoleLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
+{
+    const auto bounds = juce::Rectangle<int> (width, height).toFloat();
+
+    g.setColour (findColour (juce::TooltipWindow::backgroundColourId));
+    g.fillRoundedRectangle (bounds, tooltipCorner);
+    g.setColour (findColour (juce::TooltipWindow::outlineColourId));
+    g.drawRoundedRectangle (bounds.reduced (0.5f), tooltipCorner, 1.0f);
+
+    layoutTooltipText (text, findColour (juce::TooltipWindow::textColourId)).draw (g, bounds);
 }
 
 //==============================================================================

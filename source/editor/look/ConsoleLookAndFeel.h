@@ -9,8 +9,8 @@
 
 // The editor's look: JUCE's colour ids set to the console palette, the embedded regular face as
 // the default sans-serif face, filmstrip knobs with a cached soft drop shadow, and its own popup
-// menus, linear sliders, text buttons and fonts. Each editor owns one and installs it on itself;
-// it is never made JUCE's default look-and-feel.
+// menus, tooltips, linear sliders, text buttons and fonts. Each editor owns one and installs it
+// on itself; it is never made JUCE's default look-and-feel.
 //
 // Properties read from components:
 //   "filmstrip" (slider)   "main", "gain", "freq" or "other": the knob's strip; "main" when absent
@@ -38,6 +38,12 @@ public:
 
     juce::Font getComboBoxFont (juce::ComboBox& box) override;
     juce::Font getLabelFont (juce::Label& label) override;
+
+    // Tooltips in the console's bold face; JUCE 7 lays them out in a font of its default
+    // look-and-feel, whatever the window's.
+    juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                           juce::Rectangle<int> parentArea) override;
+    void drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height) override;
 
     void drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float minSliderPos,
                            float maxSliderPos, juce::Slider::SliderStyle style, juce::Slider& slider) override;

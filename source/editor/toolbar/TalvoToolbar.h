@@ -5,6 +5,7 @@
 
 #include "dsp/MeterState.h"
 #include "editor/presets/PresetEntry.h"
+#include "editor/toolbar/OwnedMenus.h"
 #include "editor/toolbar/ToolbarIconButtons.h"
 
 #include <functional>
@@ -51,6 +52,9 @@ public:
     // Sets a choice parameter to an index (snapped into its range) as one host gesture; an ID that
     // names no choice parameter is ignored.
     void setChoiceParameter (const juce::String& paramID, int index);
+
+    // Closes the menus this toolbar opened that are still open, and no other window's.
+    void dismissMenus();
 
     // Preset naming: switches the left group between the preset controls and the name editor.
     void beginPresetNaming();
@@ -154,6 +158,10 @@ private:
     void setToDefaults (const std::function<bool (const juce::String& paramID)>& keep);
     SaveResult refuseSave (SaveResult result, const juce::String& name, const juce::String& message,
                            const juce::String& detail);
+
+    // The menus this toolbar opened. Last, so it goes first and closes them while the buttons
+    // they hang from still exist.
+    OwnedMenus menus;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TalvoToolbar)
 };

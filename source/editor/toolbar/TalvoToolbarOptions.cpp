@@ -13,8 +13,13 @@ juce::PopupMenu TalvoToolbar::createOptionsMenu()
 
 void TalvoToolbar::showOptionsMenu()
 {
-    createOptionsMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&optionsButton),
-                                       makeOptionsMenuCallback (*this));
+    menus.showAsync (createOptionsMenu(), juce::PopupMenu::Options().withTargetComponent (&optionsButton),
+                     makeOptionsMenuCallback (*this));
+}
+
+void TalvoToolbar::dismissMenus()
+{
+    menus.dismissAll();
 }
 
 std::function<void (int)> TalvoToolbar::makeOptionsMenuCallback (TalvoToolbar& toolbar)

@@ -69,8 +69,8 @@ juce::PopupMenu TalvoToolbar::createPresetMenu()
 // toolbar and does nothing.
 void TalvoToolbar::showPresetMenu()
 {
-    createPresetMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&presetButton),
-                                      makePresetMenuCallback (*this));
+    menus.showAsync (createPresetMenu(), juce::PopupMenu::Options().withTargetComponent (&presetButton),
+                     makePresetMenuCallback (*this));
 }
 
 std::function<void (int)> TalvoToolbar::makePresetMenuCallback (TalvoToolbar& toolbar)

@@ -19,6 +19,17 @@ struct InspectableLookAndFeel : ConsoleLookAndFeel
     using ConsoleLookAndFeel::otherStrip;
     using ConsoleLookAndFeel::shadowCache;
 };
+
+// A plain font of the given height with no typeface of its own, in the spelling each JUCE keeps
+// (JUCE 8 deprecates the height constructor in favour of FontOptions).
+juce::Font unnamedPlainFont (float height)
+{
+#if JUCE_MAJOR_VERSION >= 8
+    return juce::Font (juce::FontOptions (height));
+#else
+    return juce::Font (height);
+#endif
+}
 } // namespace
 
 TEST (ConsoleLookAndFeel, ConstructionSetsThePaletteOnJuceColourIds)
@@ -59,7 +70,7 @@ TEST (ConsoleLookAndFeel, EmbeddedRegularFaceIsTheDefaultSansSerifFace)
 {
     ConsoleLookAndFeel lookAndFeel;
 
-    EXPECT_EQ (lookAndFeel.getTypefaceForFont (juce::Font (12.0f)), getEmbeddedTypeface (false));
+    EXPECT_EQ (lookAndFeel.getTypefaceForFont (unnamedPlainFont (12.0f)), getEmbeddedTypeface (false));
 
     // JUCE 7 resolves plain fonts through its default look-and-feel, which this one never
     // becomes: the fonts it hands to JUCE's own texts carry the embedded face themselves.

@@ -41,11 +41,6 @@ juce::Rectangle<int> paintedBounds (const juce::Image& image)
 
     return bounds;
 }
-
-const void* pixelsOf (const juce::Image& image)
-{
-    return image.getPixelData();
-}
 } // namespace
 
 TEST (FilmstripCache, DecodedImageIsSharedAndDecodedOnce)
@@ -58,8 +53,11 @@ TEST (FilmstripCache, DecodedImageIsSharedAndDecodedOnce)
     ASSERT_TRUE (first.isValid());
     EXPECT_EQ (first.getWidth(), 3048);
     EXPECT_EQ (first.getHeight(), 1360);
-    EXPECT_EQ (pixelsOf (first), pixelsOf (second));
-    EXPECT_EQ (pixelsOf (cache->images.at ("panel_bg.png")), pixelsOf (first));
+    // Images compare equal when they share one block of pixels (in JUCE 7 and 8 alike, whatever
+    // type getPixelData returns).
+    EXPECT_TRUE (first == second);
+    EXPECT_TRUE (cache->images.at ("panel_bg.png") == first);
+    EXPECT_FALSE (first == first.createCopy()); // a copy of the pixels is not the same image
 }
 
 TEST (FilmstripCache, MissesAreRememberedAsNullImages)
@@ -120,7 +118,7 @@ TEST (FilmstripCache, ConcurrentCallersShareOneCacheAndOneDecode)
     for (int t = 1; t < numThreads; ++t)
     {
         EXPECT_EQ (caches[t], caches[0]);
-        EXPECT_EQ (pixelsOf (images[t]), pixelsOf (images[0]));
+        EXPECT_TRUE (images[t] == images[0]);
     }
 
     ASSERT_TRUE (images[0].isValid());
@@ -157,10 +155,10 @@ TEST (FilmstripStrip, FrameIsCopiedOnceAndFillsTheWholePixelArea)
     EXPECT_EQ (paintedBounds (canvas), juce::Rectangle<int> (10, 20, 100, 100));
     EXPECT_EQ (canvas.getPixelAt (60, 70), juce::Colour ((juce::uint8) 7, (juce::uint8) 40, (juce::uint8) 80));
 
-    const auto* copied = pixelsOf (holder.frames.at (7));
-    EXPECT_NE (copied, pixelsOf (holder.strip));
+    const auto copied = holder.frames.at (7);
+    EXPECT_FALSE (copied == holder.strip);
     drawFrame (holder, 7, { 0.0f, 0.0f, 8.0f, 8.0f }, 1.0f);
-    EXPECT_EQ (pixelsOf (holder.frames.at (7)), copied);
+    EXPECT_TRUE (holder.frames.at (7) == copied);
     EXPECT_EQ (holder.frames.size(), 1u);
 
     // A new load forgets the copies.

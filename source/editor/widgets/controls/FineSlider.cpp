@@ -1,5 +1,6 @@
 #include "editor/widgets/controls/FineSlider.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -134,7 +135,7 @@ void FineSlider::mouseDown (const juce::MouseEvent& e)
 
 void FineSlider::mouseDrag (const juce::MouseEvent& e)
 {
-    const bool fineModeAvailable = ! steps.empty() && isEnabled() && dragging;
+    const bool fineModeAvailable = ! steps.empty() && isEnabled() && isDragging();
 
     if (! fineModeAvailable)
     {
@@ -190,7 +191,7 @@ void FineSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhe
     if (next == getValue())
         return;
 
-    if (dragging)
+    if (isDragging())
     {
         // Part of the open drag gesture; the next plain drag event re-anchors on this value.
         setValue (next, juce::sendNotificationSync);
@@ -206,12 +207,12 @@ void FineSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhe
 
 void FineSlider::startedDragging()
 {
-    dragging = true;
+    ++openDrags;
 }
 
 void FineSlider::stoppedDragging()
 {
-    dragging = false;
+    openDrags = std::max (openDrags - 1, 0);
 }
 
 //==============================================================================

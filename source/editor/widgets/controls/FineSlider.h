@@ -68,6 +68,9 @@ public:
     // Forgets the fine-mode state of the current press.
     void clearFineDrag() noexcept;
 
+    // True between JUCE's startedDragging and the stoppedDragging that closes the outermost drag.
+    bool isDragging() const noexcept { return openDrags > 0; }
+
     float minPixelsPerStep = 4.0f; // least drag distance for one fine step
     std::vector<FineStep> steps;
     StepUnitFunction toStepUnits;   // slider value -> step units; empty: identity
@@ -80,7 +83,10 @@ public:
     double detentValue = 0.0;
 
     // Drag state of the current press.
-    bool dragging = false;   // between JUCE's startedDragging and stoppedDragging
+    // Drag notifications open and not yet closed. JUCE can open a second one inside a press (a
+    // double-click's reset) and close it while the press goes on, so a flag would end the drag
+    // too early.
+    int openDrags = 0;
     bool fineActive = false; // the press is in fine mode
     float fineAccum = 0.0f;  // fine drag distance not yet turned into steps, in px
     float dragOffset = 0.0f; // horizontal correction of plain drag events after fine mode was left

@@ -56,7 +56,7 @@ LabeledKnob::~LabeledKnob()
 
 void LabeledKnob::endOpenDrag()
 {
-    if (! slider.dragging)
+    if (! slider.isDragging())
         return;
 
     // A knob destroyed mid-drag (editor closed, preset browser rebuilding the page) would leave

@@ -472,6 +472,41 @@ TEST (FineSlider, CtrlWheelInsideADragAddsNoGestureOfItsOwn)
     EXPECT_GE (host.count ("value"), 3);
 }
 
+// JUCE can open a second drag notification inside a press (a double-click resets the knob inside
+// one). Its end is not the press's end: the press goes on as a drag, in fine mode with Ctrl, and a
+// Ctrl-wheel step belongs to the press's gesture instead of opening one of its own.
+TEST (FineSlider, ANestedDragNotificationDoesNotEndThePress)
+{
+    TreeKnob knob ("inputGain", 1);
+    knob.set (3.0f);
+    HostView host (knob.parameter);
+
+    knob.press (centre, ctrlLeftButton);
+    knob.slider().mouseDoubleClick (mouseEvent (knob.slider(), centre, ctrlLeftButton, centre));
+    ASSERT_NEAR (knob.value(), 0.0, 1.0e-4); // the double-click's reset, inside the press
+    ASSERT_EQ (host.count ("begin"), 2);
+    ASSERT_EQ (host.count ("end"), 1);
+
+    // 4.1 px with Ctrl is one fine step; an ordinary drag would go back to 3 dB + 0.6 dB.
+    knob.dragTo (centre.translated (4.1f, 0.0f), ctrlLeftButton);
+    EXPECT_NEAR (knob.value(), 0.1, 1.0e-4);
+
+    knob.turnWheel (1.0f, ctrlLeftButton, wheelTime (1));
+    EXPECT_NEAR (knob.value(), 0.2, 1.0e-4);
+    EXPECT_EQ (host.count ("begin"), 2);
+
+    knob.release (centre.translated (4.1f, 0.0f));
+    EXPECT_EQ (host.count ("begin"), 2);
+    EXPECT_EQ (host.count ("end"), 2);
+    EXPECT_EQ (host.events.back(), "end");
+
+    // The press is over: a Ctrl-wheel step is a gesture of its own again.
+    knob.turnWheel (1.0f, ctrlOnly, wheelTime (2));
+    EXPECT_NEAR (knob.value(), 0.3, 1.0e-4);
+    EXPECT_EQ (host.count ("begin"), 3);
+    EXPECT_EQ (host.count ("end"), 3);
+}
+
 TEST (FineSlider, PlainWheelWithATableIsJucesOwn)
 {
     TreeKnob knob ("inputGain", 1);

@@ -4,18 +4,12 @@
 #include "editor/look/ConsolePalette.h"
 #include "editor/widgets/controls/ControlTestTools.h"
 #include "editor/widgets/controls/LabeledKnob.h"
+#include "support/MessageQueue.h"
 
 #include <atomic>
 #include <cmath>
 #include <functional>
 #include <thread>
-
-// One step of JUCE's message loop on Linux. This build has no modal loops, so a test that needs a
-// message from another thread delivered drives the queue itself.
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 using namespace ControlTestTools;
 
@@ -55,13 +49,6 @@ struct KnobFixture
 bool isBright (const juce::Image& image, juce::Point<float> at)
 {
     return image.getPixelAt ((int) std::floor (at.x), (int) std::floor (at.y)).getPerceivedBrightness() > 0.5f;
-}
-
-void deliverPendingMessages()
-{
-    while (juce::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
 }
 
 // Builds a knob as a Linux VST3 host opens the plug-in's window: on a thread of its own that
@@ -317,29 +304,74 @@ TEST (LabeledKnob, WithoutItsParameterItTurnsFlashesAndStepsButChangesNothing)
     EXPECT_EQ (processor.apvts.copyState().toXmlString(), before);
 }
 
-TEST (LabeledKnob, DestroyedMidDragClosesTheHostGesture)
+TEST (LabeledKnob, DestroyedMidDragClosesTheHostGestureOnce)
 {
-    for (const bool fine : { false, true })
+    struct Case
     {
-        SCOPED_TRACE (fine ? "fine drag" : "plain drag");
+        const char* name;
+        juce::ModifierKeys mods;
+        bool doubleClickInsideThePress; // JUCE's own begin and end of gesture, nested in the press's
+    };
+
+    for (const auto& c : { Case { "plain drag", leftButton, false }, Case { "fine drag", ctrlLeftButton, false },
+                           Case { "plain drag after a nested gesture", leftButton, true },
+                           Case { "fine drag after a nested gesture", ctrlLeftButton, true } })
+    {
+        SCOPED_TRACE (c.name);
         KnobFixture fixture ("inputGain");
         fixture.knob->slider.setFineStepKind (1, {}, {});
         HostView host (fixture.parameter ("inputGain"));
         auto& slider = fixture.knob->slider;
-        const auto mods = fine ? ctrlLeftButton : leftButton;
 
-        slider.mouseDown (mouseEvent (slider, { 43, 35 }, mods, { 43, 35 }));
-        slider.mouseDrag (mouseEvent (slider, { 63, 35 }, mods, { 43, 35 }));
-        ASSERT_TRUE (slider.dragging);
-        ASSERT_EQ (host.count ("end"), 0);
+        slider.mouseDown (mouseEvent (slider, { 43, 35 }, c.mods, { 43, 35 }));
+
+        if (c.doubleClickInsideThePress)
+            slider.mouseDoubleClick (mouseEvent (slider, { 43, 35 }, c.mods, { 43, 35 }));
+
+        slider.mouseDrag (mouseEvent (slider, { 63, 35 }, c.mods, { 43, 35 }));
+        const auto beginsBefore = host.count ("begin");
+        const auto endsBefore = host.count ("end");
+        ASSERT_EQ (beginsBefore - endsBefore, 1); // the press's gesture is open
 
         fixture.knob.reset();
 
-        EXPECT_EQ (host.count ("begin"), 1);
-        EXPECT_EQ (host.count ("end"), 1);
+        EXPECT_EQ (host.count ("begin"), beginsBefore);
+        EXPECT_EQ (host.count ("end"), endsBefore + 1);
         EXPECT_EQ (host.events.front(), "begin");
         EXPECT_EQ (host.events.back(), "end");
     }
+}
+
+// JUCE delivers a double-click after the second press's release: the knob goes back to the
+// parameter's default in a gesture of its own, after the two presses' own pairs.
+TEST (LabeledKnob, DoubleClickResetsToTheDefaultInOneGesture)
+{
+    KnobFixture fixture ("compThresh", "THRESH");
+    auto& parameter = fixture.parameter ("compThresh");
+    parameter.setValueNotifyingHost (parameter.convertTo0to1 (-30.0f));
+    ASSERT_NE (parameter.getValue(), parameter.getDefaultValue());
+
+    HostView host (parameter);
+    auto& slider = fixture.knob->slider;
+    const juce::Point<float> at { 43, 35 };
+
+    for (int press = 0; press < 2; ++press)
+    {
+        slider.mouseDown (mouseEvent (slider, at, leftButton, at));
+        slider.mouseUp (mouseEvent (slider, at, leftButton, at));
+    }
+
+    EXPECT_EQ (host.events, (std::vector<std::string> { "begin", "end", "begin", "end" }));
+    EXPECT_EQ (parameter.convertFrom0to1 (parameter.getValue()), -30.0f); // a press is no change
+
+    slider.mouseDoubleClick (mouseEvent (slider, at, leftButton, at));
+
+    EXPECT_EQ (parameter.getValue(), parameter.getDefaultValue());
+    ASSERT_EQ (host.events.size(), 7u);
+    EXPECT_EQ (std::vector<std::string> (host.events.begin() + 4, host.events.end()),
+               (std::vector<std::string> { "begin", "value", "end" }));
+    EXPECT_EQ (host.values.back(), parameter.getDefaultValue());
+    EXPECT_EQ (fixture.knob->label.getText(), parameter.getText (parameter.getDefaultValue(), 0));
 }
 
 TEST (LabeledKnob, DestroyedAtRestSendsNothing)
