@@ -61,12 +61,19 @@ void GRHistoryDisplay::paint (juce::Graphics& g)
 {
     const auto layout = GRHistoryLayout::forSize (static_cast<float> (getWidth()), static_cast<float> (getHeight()));
 
-    DisplayPanel::paint (g, static_cast<float> (getWidth()), static_cast<float> (getHeight()));
-    paintGrid (g, layout);
+    staticLayer.draw (g, *this, getLocalBounds(),
+                      [this, &layout] (juce::Graphics& layer) { paintStaticParts (layer, layout); });
+
     paintLevelLine (g, layout);
     paintReduction (g, layout);
-    paintFooter (g, layout);
     paintReadout (g, layout);
+}
+
+void GRHistoryDisplay::paintStaticParts (juce::Graphics& g, const GRHistoryLayout& layout) const
+{
+    DisplayPanel::paint (g, static_cast<float> (getWidth()), static_cast<float> (getHeight()));
+    paintGrid (g, layout);
+    paintFooter (g, layout);
 }
 
 void GRHistoryDisplay::paintGrid (juce::Graphics& g, const GRHistoryLayout& layout) const

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "dsp/MeterState.h"
+#include "editor/look/LayerCache.h"
 #include "editor/widgets/displays/GRHistoryModel.h"
 
 // The channel page's scrolling history of the compressor: the last 90 timer ticks of gain
@@ -23,12 +24,15 @@ public:
     bool refresh();
 
     const GRHistory& getHistory() const noexcept { return history; }
+    const LayerCache& getStaticLayer() const noexcept { return staticLayer; }
 
     void paint (juce::Graphics& g) override;
 
 private:
     void timerCallback() override;
 
+    // What does not move: the panel, the grid with its labels and the footer.
+    void paintStaticParts (juce::Graphics& g, const GRHistoryLayout& layout) const;
     void paintGrid (juce::Graphics& g, const GRHistoryLayout& layout) const;
     void paintLevelLine (juce::Graphics& g, const GRHistoryLayout& layout) const;
     void paintReduction (juce::Graphics& g, const GRHistoryLayout& layout) const;
@@ -37,6 +41,7 @@ private:
 
     std::shared_ptr<MeterState> meterState;
     GRHistory history;
+    LayerCache staticLayer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GRHistoryDisplay)
 };

@@ -65,6 +65,7 @@ struct Fixture
             meters->sampleRate.store (meterRate);
         display = std::make_unique<EQCurveDisplay> (harness.processor.apvts, meters);
         display->setSize (width, height);
+        display->setVisible (true); // shown, as on the page: a hidden display runs no transform
     }
 
     juce::RangedAudioParameter& parameter (const char* id) { return *harness.processor.apvts.getParameter (id); }
