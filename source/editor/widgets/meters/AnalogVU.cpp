@@ -235,6 +235,8 @@ void AnalogVU::layoutLayers()
     if (! imagesLoaded)
         return;
 
+    bezelsLayer.invalidate();
+
     for (int i = 0; i < 2; ++i)
     {
         auto& layer = *layers[static_cast<size_t> (i)];
@@ -278,9 +280,12 @@ void AnalogVU::paint (juce::Graphics& g)
             return;
 
         // Only the bezels: faces, needles and the bezel over the windows come from the layers.
-        for (int i = 0; i < numShownMeters(); ++i)
-            g.drawImage (bezel, getMeterBounds (i), juce::RectanglePlacement::stretchToFit);
-
+        bezelsLayer.draw (g, *this, getLocalBounds(),
+                          [this] (juce::Graphics& layer)
+                          {
+            for (int i = 0; i < numShownMeters(); ++i)
+                layer.drawImage (bezel, getMeterBounds (i), juce::RectanglePlacement::stretchToFit);
+        });
         return;
     }
 

@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/look/LayerCache.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -130,6 +132,10 @@ private:
     juce::Image shadow, shadowNative;
     float shadowScale = 0.0f, shadowLength = 0.0f;
 
+    // The bezels round the windows, as copied pixel for pixel under every needle repaint that the
+    // layers do not cover on whole pixels.
+    LayerCache bezelsLayer;
+
     bool stereo = false;
     int source = inputLevel;
     float referenceDb = -18.0f;
@@ -168,6 +174,7 @@ private:
     juce::Image faceLayer, bezelLayer;
     bool layerSoftware = false;
     float layerScale = 0.0f;
+    juce::Point<float> layerFraction; // the sub-pixel offset on the device the images were made for
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WindowLayer)
 };
