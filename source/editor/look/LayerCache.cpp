@@ -1,10 +1,13 @@
 #include "editor/look/LayerCache.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace
 {
 constexpr float placementTolerance = 1.0e-3f;
+
+std::atomic<bool> cachingEnabled { true };
 
 // The ratio of device pixels to the top-level window's logical pixels: the context's scale over
 // the scale the component transforms between it and the window add.
@@ -61,11 +64,29 @@ bool DevicePlacement::sameAs (const DevicePlacement& other) const noexcept
            && std::abs (fraction.y - other.fraction.y) < placementTolerance;
 }
 
+void LayerCache::setCachingEnabled (bool enabled) noexcept
+{
+    cachingEnabled.store (enabled);
+}
+
+bool LayerCache::isCachingEnabled() noexcept
+{
+    return cachingEnabled.load();
+}
+
 void LayerCache::draw (juce::Graphics& g, const juce::Component& component, juce::Rectangle<int> area,
                        const Painter& paintContent)
 {
     if (area.isEmpty())
         return;
+
+    if (! isCachingEnabled())
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (area);
+        paintContent (g);
+        return;
+    }
 
     const auto placement = DevicePlacement::of (g, component);
 

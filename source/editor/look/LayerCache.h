@@ -50,6 +50,11 @@ public:
     // How often the layer has been rendered: a test of the cache reads it.
     int getRenderCount() const noexcept { return renderCount; }
 
+    // Process-wide: when off, every layer draws its content straight into the paint instead of
+    // copying an image, so that a test can compare both ways of drawing. On by default.
+    static void setCachingEnabled (bool enabled) noexcept;
+    static bool isCachingEnabled() noexcept;
+
 private:
     void render (const DevicePlacement& placement, juce::Rectangle<int> area, const Painter& paintContent);
 
