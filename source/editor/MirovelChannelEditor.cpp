@@ -121,6 +121,14 @@ void MirovelChannelEditor::setUiScale (int percent)
 
     const auto size = windowSizeFor (p, compactLayout);
     setSize (size.x, size.y);
+
+    // A window that grows repaints itself before the window system has taken its new size, so
+    // that repaint stops at the old size, and the grown part is left to the window system's
+    // expose events, which a window shown by JUCE's Standalone on Linux may never get (the part
+    // stayed black after a scale chosen from the options menu). Now that the whole chain of
+    // windows has its new size, repaint all of it: the Standalone's notice bar and title bar too.
+    if (auto* window = getTopLevelComponent())
+        window->repaint();
 }
 
 void MirovelChannelEditor::setCompact (bool shouldBeCompact)

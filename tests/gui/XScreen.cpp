@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <cstring>
 
@@ -243,4 +244,34 @@ juce::Rectangle<int> XScreen::getScreenBounds (WindowId window) const
 int XScreen::countWindows() const
 {
     return isOpen() ? countBelow (connection->display, DefaultRootWindow (connection->display)) : 0;
+}
+
+bool XScreen::click (juce::Point<int> at) const
+{
+    if (! isOpen())
+        return false;
+
+    auto* display = connection->display;
+    XTestFakeMotionEvent (display, DefaultScreen (display), at.x, at.y, CurrentTime);
+    XTestFakeButtonEvent (display, 1, True, CurrentTime);
+    XTestFakeButtonEvent (display, 1, False, CurrentTime);
+    XFlush (display);
+    return true;
+}
+
+bool XScreen::pressKey (const char* keySymbolName) const
+{
+    if (! isOpen())
+        return false;
+
+    auto* display = connection->display;
+    const auto code = XKeysymToKeycode (display, XStringToKeysym (keySymbolName));
+
+    if (code == 0)
+        return false;
+
+    XTestFakeKeyEvent (display, code, True, CurrentTime);
+    XTestFakeKeyEvent (display, code, False, CurrentTime);
+    XFlush (display);
+    return true;
 }
