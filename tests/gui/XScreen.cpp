@@ -5,7 +5,9 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace
 {
@@ -141,7 +143,16 @@ struct XScreen::Connection
 XScreen::XScreen() : connection (std::make_unique<Connection>())
 {
     XSetErrorHandler (ignoreXError);
-    connection->display = XOpenDisplay (nullptr);
+
+    // A virtual server resets itself when its last client leaves, as it does between two tests
+    // whose programs have ended; it takes connections again a moment later.
+    for (int attempt = 0; attempt < 40 && connection->display == nullptr; ++attempt)
+    {
+        connection->display = XOpenDisplay (nullptr);
+
+        if (connection->display == nullptr)
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    }
 }
 
 XScreen::~XScreen()
