@@ -39,7 +39,7 @@ void tickWindow (EditorRig& rig, int times = 1)
 
         auto& history = rig.page().grHistoryDisplay;
         if (history.refresh())
-            history.repaint();
+            history.repaint (history.getAreaToRepaint());
     }
 }
 

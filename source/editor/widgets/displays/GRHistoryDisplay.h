@@ -24,6 +24,11 @@ public:
     bool refresh();
 
     const GRHistory& getHistory() const noexcept { return history; }
+
+    // The area the last refresh found changed: the bands the level line and the reduction moved
+    // through, across the plot, and the readout when the newest reduction changed. Empty when the
+    // history stood still.
+    juce::Rectangle<int> getAreaToRepaint() const noexcept { return areaToRepaint; }
     const LayerCache& getStaticLayer() const noexcept { return staticLayer; }
 
     void paint (juce::Graphics& g) override;
@@ -33,6 +38,8 @@ private:
 
     // What does not move: the panel, the grid with its labels and the footer.
     void paintStaticParts (juce::Graphics& g, const GRHistoryLayout& layout) const;
+    juce::Rectangle<int> changedArea (const GRHistory& before) const;
+
     void paintGrid (juce::Graphics& g, const GRHistoryLayout& layout) const;
     void paintLevelLine (juce::Graphics& g, const GRHistoryLayout& layout) const;
     void paintReduction (juce::Graphics& g, const GRHistoryLayout& layout) const;
@@ -42,6 +49,7 @@ private:
     std::shared_ptr<MeterState> meterState;
     GRHistory history;
     LayerCache staticLayer;
+    juce::Rectangle<int> areaToRepaint;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GRHistoryDisplay)
 };
