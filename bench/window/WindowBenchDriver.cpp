@@ -2,6 +2,8 @@
 
 #include "shell/MirovelChannelProcessor.h"
 
+#include <sys/resource.h>
+
 #include <ctime>
 
 WindowBenchDriver::WindowBenchDriver (std::vector<WindowBenchCase> casesToRun, double settle, double measure)
@@ -82,13 +84,15 @@ void WindowBenchDriver::timerCallback()
         phase = Phase::measuring;
         cpuAtStart = threadCpuSeconds();
         wallAtStart = wallSeconds();
+        wakeUpsAtStart = threadWakeUps();
         startTimer (juce::roundToInt (measureSeconds * 1000.0));
         return;
     }
 
     const auto cpu = threadCpuSeconds() - cpuAtStart;
     const auto wall = wallSeconds() - wallAtStart;
-    results.push_back ({ cases[current], wall > 0.0 ? 100.0 * cpu / wall : 0.0 });
+    const auto wakeUps = static_cast<double> (threadWakeUps() - wakeUpsAtStart);
+    results.push_back ({ cases[current], wall > 0.0 ? 100.0 * cpu / wall : 0.0, wall > 0.0 ? wakeUps / wall : 0.0 });
     closeCase();
 
     if (++current < cases.size())
@@ -102,6 +106,13 @@ double WindowBenchDriver::threadCpuSeconds() noexcept
     timespec t {};
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double> (t.tv_sec) + 1.0e-9 * static_cast<double> (t.tv_nsec);
+}
+
+long WindowBenchDriver::threadWakeUps() noexcept
+{
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
 }
 
 double WindowBenchDriver::wallSeconds() noexcept

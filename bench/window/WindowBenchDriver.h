@@ -21,6 +21,7 @@ public:
     {
         WindowBenchCase benchCase;
         double cpuPercent = 0.0;
+        double wakeUpsPerSecond = 0.0; // the message thread's voluntary context switches
     };
 
     WindowBenchDriver (std::vector<WindowBenchCase> cases, double settleSeconds, double measureSeconds);
@@ -42,6 +43,7 @@ private:
     void closeCase();
 
     static double threadCpuSeconds() noexcept;
+    static long threadWakeUps() noexcept;
     static double wallSeconds() noexcept;
 
     std::vector<WindowBenchCase> cases;
@@ -51,6 +53,7 @@ private:
     size_t current = 0;
     Phase phase = Phase::settling;
     double cpuAtStart = 0.0, wallAtStart = 0.0;
+    long wakeUpsAtStart = 0;
 
     std::unique_ptr<MirovelChannelProcessor> processor;
     std::unique_ptr<AudioFeeder> feeder;

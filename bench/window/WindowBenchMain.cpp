@@ -2,7 +2,8 @@
 // the X display ($DISPLAY, e.g. under xvfb-run) at each scale and layout, with a sine played in
 // real time on a second thread and with silence, and prints the main thread's CPU time
 // (CLOCK_THREAD_CPUTIME_ID) per case as a share of one core, with JUCE's generic editor for the
-// same processor as the reference rows of the same run.
+// same processor as the reference rows of the same run, and how often the thread woke up (its
+// voluntary context switches), which is most of what an idle window costs.
 //
 //   mirovel_window_bench [--settle S] [--seconds S] [--filter TEXT]
 //
@@ -55,10 +56,10 @@ void printTable (const std::vector<WindowBenchDriver::Result>& results, const Op
 {
     std::printf ("Message-thread CPU per window, %.1f s measured after %.1f s open\n\n", options.measureSeconds,
                  options.settleSeconds);
-    std::printf ("| window | message-thread CPU, %% of one core |\n|---|---:|\n");
+    std::printf ("| window | message-thread CPU, %% of one core | wake-ups per second |\n|---|---:|---:|\n");
 
     for (const auto& r : results)
-        std::printf ("| %s | %.2f |\n", r.benchCase.name().toRawUTF8(), r.cpuPercent);
+        std::printf ("| %s | %.2f | %.0f |\n", r.benchCase.name().toRawUTF8(), r.cpuPercent, r.wakeUpsPerSecond);
 
     std::fflush (stdout);
 }
