@@ -414,14 +414,23 @@ std::vector<float> EQCurveDisplay::spectrumColumns (const EqCurveGeometry& geome
 {
     const float nyquist = getSpectrumNyquist();
     const int lastColumn = std::max (2, static_cast<int> (geometry.plotWidth));
-    std::vector<float> columns (static_cast<size_t> (lastColumn + 1));
+
+    if (columnBinsWidth != geometry.plotWidth || columnBinsNyquist != nyquist)
+    {
+        columnBins.resize (static_cast<size_t> (lastColumn + 1));
+
+        for (size_t j = 0; j < columnBins.size(); ++j)
+            columnBins[j] = spectrumBinFor (geometry.frequencyForX (EqCurveGeometry::plotLeft + static_cast<float> (j)),
+                                            nyquist);
+
+        columnBinsWidth = geometry.plotWidth;
+        columnBinsNyquist = nyquist;
+    }
+
+    std::vector<float> columns (columnBins.size());
 
     for (size_t j = 0; j < columns.size(); ++j)
-    {
-        const float x = EqCurveGeometry::plotLeft + static_cast<float> (j);
-        const int bin = spectrumBinFor (geometry.frequencyForX (x), nyquist);
-        columns[j] = geometry.yForSpectrumDb (spectrumDb[static_cast<size_t> (bin)]);
-    }
+        columns[j] = geometry.yForSpectrumDb (spectrumDb[static_cast<size_t> (columnBins[j])]);
 
     return columns;
 }

@@ -180,6 +180,11 @@ private:
     double shownSampleRate = 0.0;
     EqCurveSnapshot shownSnapshot;
     std::array<std::vector<float>, 2> shownColumns;
+
+    // The bin each plot column shows, for the plot width and Nyquist frequency it was made for:
+    // the logarithmic axis costs a power per column, so it is mapped once, not on every tick.
+    mutable std::vector<int> columnBins;
+    mutable float columnBinsWidth = -1.0f, columnBinsNyquist = -1.0f;
     juce::Rectangle<int> areaToRepaint;
 
     int dragHandle = 0;
