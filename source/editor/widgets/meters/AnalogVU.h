@@ -158,6 +158,10 @@ public:
     // Drops the cached face and bezel images; the next paint rebuilds them.
     void releaseCachedImages();
 
+    // What the needle covers at an angle, with its shadow when the faces are lit: the area a
+    // needle step repaints, in the layer's coordinates, within the window.
+    juce::Rectangle<int> needleArea (float angle) const;
+
     bool hasCachedImages() const noexcept { return faceLayer.isValid(); }
     float getCachedScale() const noexcept { return layerScale; }
 

@@ -86,6 +86,34 @@ void AnalogVU::WindowLayer::releaseCachedImages()
     bezelLayer = {};
 }
 
+juce::Rectangle<int> AnalogVU::WindowLayer::needleArea (float angle) const
+{
+    const auto window = getWindowBounds (owner->getMeterBounds (index));
+    const auto geometry = VuNeedleGeometry::forFace (window);
+    const auto pivot = geometry.pivot;
+    auto area =
+        juce::Rectangle<float> (pivot, geometry.pointAt (angle, geometry.length)).expanded (needleBaseHalfWidth);
+
+    if (owner->lit)
+    {
+        // The shadow band as paintNeedleShadow places it, pads included.
+        const auto centreY = window.getCentreY();
+        const auto band = juce::Rectangle<float> (2.0f * shadowPad + shadowGrowth * geometry.length, 2.0f * shadowPadY);
+        const auto placement = juce::AffineTransform::translation (-shadowPad, -shadowPadY)
+                                   .rotated (std::atan2 (-std::cos (angle), std::sin (angle)))
+                                   .translated (pivot.x + shadowOffsetX,
+                                                centreY + (pivot.y - centreY) * shadowGrowth + shadowOffsetY);
+        area = area.getUnion (band.transformedBy (placement));
+    }
+
+    // The needle and its shadow are clipped to the window; 2 px more for the resampled edges.
+    return area.getIntersection (window.getSmallestIntegerContainer().toFloat())
+        .translated (static_cast<float> (-getX()), static_cast<float> (-getY()))
+        .getSmallestIntegerContainer()
+        .expanded (2)
+        .getIntersection (getLocalBounds());
+}
+
 void AnalogVU::WindowLayer::paint (juce::Graphics& g)
 {
     auto& context = g.getInternalContext();
