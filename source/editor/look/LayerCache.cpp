@@ -31,19 +31,19 @@ DevicePlacement DevicePlacement::of (juce::Graphics& g, const juce::Component& c
 
     // Fractions within a thousandth of a pixel of a whole one are whole: the scale products leave
     // rounding dust.
-    const auto split = [] (float v, int& whole, float& fraction)
+    const auto split = [] (float v, int& wholePart, float& fractionPart)
     {
         const auto nearest = std::round (v);
 
         if (std::abs (v - nearest) < placementTolerance)
         {
-            whole = static_cast<int> (nearest);
-            fraction = 0.0f;
+            wholePart = static_cast<int> (nearest);
+            fractionPart = 0.0f;
             return;
         }
 
-        whole = static_cast<int> (std::floor (v));
-        fraction = v - static_cast<float> (whole);
+        wholePart = static_cast<int> (std::floor (v));
+        fractionPart = v - static_cast<float> (wholePart);
     };
 
     split (device.x, placement.whole.x, placement.fraction.x);
