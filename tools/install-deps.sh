@@ -13,6 +13,7 @@ packages=(
     clang libclang-rt-14-dev   # tools/sanitize.sh
     clang-format               # tools/check-format.sh
     xvfb xauth fonts-dejavu-core   # the window tests: a virtual X screen for the editor and the Standalone
+    libxtst-dev                    # the window tests' clicks and key presses (XTest)
 )
 
 sudo=""

@@ -253,6 +253,12 @@ void ChannelPage::resized()
 
     titleArea = { bottomPanel.getX(), bottomPanel.getY() + 12, input.getX() - bottomPanel.getX(), sideHeight };
     emblemArea = { output.getRight(), bottomPanel.getY() + 12, bottomPanel.getRight() - output.getRight(), sideHeight };
+
+    // A layout can move the artwork without changing the page's bounds (the COMP title making
+    // room for LINK), and JUCE repaints only a moved child's own bounds: repaint the whole page.
+    ++layoutVersion;
+    bezelLayer.invalidate();
+    repaint();
 }
 
 void ChannelPage::layOutDisplayRow()
@@ -457,10 +463,18 @@ void ChannelPage::layOutControls()
 //==============================================================================
 void ChannelPage::paint (juce::Graphics& g)
 {
+    if (artworkDrawnByParent)
+        return;
+
     // A repaint that lies under the VU's window layers (a needle moving) draws nothing here.
     if (vuMeter != nullptr && isPaintCoveredByLayers (g, *this, vuMeter->getVisibleLayers()))
         return;
 
+    paintArtwork (g);
+}
+
+void ChannelPage::paintArtwork (juce::Graphics& g) const
+{
     if (! hasPanelImage)
         for (const auto& panel : { topPanel, bottomPanel })
             if (! panel.isEmpty())
@@ -588,6 +602,25 @@ void ChannelPage::paintOverChildren (juce::Graphics& g)
     if (windowFrame.isEmpty())
         return;
 
+    // The bezel draws only along the frame's edges: its shades reach 18 px in from the top, 14 from
+    // the left, 9 from the right and 8 from the bottom, its ring and lip 2 px beyond the frame.
+    // Copying the layer only there leaves the displays' insides alone.
+    const auto f = windowFrame;
+    juce::RectangleList<int> edges;
+    edges.add (juce::Rectangle<int>::leftTopRightBottom (f.getX() - 3, f.getY() - 3, f.getRight() + 3, f.getY() + 19));
+    edges.add (juce::Rectangle<int>::leftTopRightBottom (f.getX() - 3, f.getBottom() - 9, f.getRight() + 3,
+                                                         f.getBottom() + 3));
+    edges.add (juce::Rectangle<int>::leftTopRightBottom (f.getX() - 3, f.getY(), f.getX() + 15, f.getBottom()));
+    edges.add (juce::Rectangle<int>::leftTopRightBottom (f.getRight() - 10, f.getY(), f.getRight() + 3, f.getBottom()));
+
+    if (! g.reduceClipRegion (edges))
+        return;
+
+    bezelLayer.draw (g, *this, windowFrame.expanded (3), [this] (juce::Graphics& layer) { paintBezel (layer); });
+}
+
+void ChannelPage::paintBezel (juce::Graphics& g) const
+{
     const auto frame = windowFrame.toFloat();
     const auto x = frame.getX(), y = frame.getY(), w = frame.getWidth(), h = frame.getHeight();
 

@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "dsp/MeterState.h"
+#include "editor/look/LayerCache.h"
 #include "editor/widgets/controls/FreqSwitch.h"
 #include "editor/widgets/controls/LabeledKnob.h"
 #include "editor/widgets/controls/PolarityDot.h"
@@ -53,6 +54,17 @@ public:
     void paint (juce::Graphics& g) override;
     void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
+
+    // The page's own artwork beneath its children: fallback panels, the display row's well, the
+    // section frames and titles, the product title and the emblem.
+    void paintArtwork (juce::Graphics& g) const;
+
+    // When a parent draws the artwork into its own cached background, the page's paint draws
+    // nothing of it again.
+    void setArtworkDrawnByParent (bool drawnByParent) noexcept { artworkDrawnByParent = drawnByParent; }
+
+    // Counts the layouts: the artwork changes only with a new one.
+    int getLayoutVersion() const noexcept { return layoutVersion; }
 
     // Makes a knob for the parameter (its strip chosen by the colour) and adds it to the page.
     std::unique_ptr<LabeledKnob> createLabeledKnob (const juce::String& paramID, const juce::String& caption,
@@ -122,6 +134,15 @@ private:
     void paintEmblem (juce::Graphics& g) const;
 
     int sectionCentreX (Section section) const noexcept;
+
+    void paintBezel (juce::Graphics& g) const;
+
+    bool artworkDrawnByParent = false;
+    int layoutVersion = 0;
+
+    // The bezel's shades over the display row, kept at device resolution: every meter tick
+    // repaints under it.
+    LayerCache bezelLayer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChannelPage)
 };

@@ -4,12 +4,13 @@
 #include "editor/look/ConsolePalette.h"
 #include "editor/look/FilmstripCache.h"
 #include "editor/toolbar/ChannelAssignment.h"
-#include "editor/widgets/meters/LayerOcclusion.h"
 #include "shell/MirovelChannelProcessor.h"
 #include "shell/ParameterIds.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -63,6 +64,7 @@ MirovelChannelEditor::MirovelChannelEditor (MirovelChannelProcessor& processorTo
       sources (processorToUse.apvts)
 {
     setLookAndFeel (&lookAndFeel);
+    page.setArtworkDrawnByParent (true);
 
     panelImage = getCachedImage ("panel_bg.png");
     compactPanelImage = getCachedImage ("panel_bg_compact.png");
@@ -119,6 +121,14 @@ void MirovelChannelEditor::setUiScale (int percent)
 
     const auto size = windowSizeFor (p, compactLayout);
     setSize (size.x, size.y);
+
+    // A window that grows repaints itself before the window system has taken its new size, so
+    // that repaint stops at the old size, and the grown part is left to the window system's
+    // expose events, which a window shown by JUCE's Standalone on Linux may never get (the part
+    // stayed black after a scale chosen from the options menu). Now that the whole chain of
+    // windows has its new size, repaint all of it: the Standalone's notice bar and title bar too.
+    if (auto* window = getTopLevelComponent())
+        window->repaint();
 }
 
 void MirovelChannelEditor::setCompact (bool shouldBeCompact)
@@ -155,11 +165,84 @@ void MirovelChannelEditor::resized()
 
 void MirovelChannelEditor::paint (juce::Graphics& g)
 {
-    // The needles' 33 ms repaints lie under the VU's window layers: nothing to draw beneath them.
-    if (page.vuMeter != nullptr && isPaintCoveredByLayers (g, *this, page.vuMeter->getVisibleLayers()))
+    // A meter tick or a needle step repaints only areas the animated components cover: nothing
+    // of the backdrop is drawn beneath them.
+    excludeOpaqueChildren (g);
+
+    if (g.isClipEmpty())
         return;
 
+    // The panel image drawn through the scale transform and the page's artwork cost most of a
+    // repaint; both change only with the layout, so they are copied from one cached image.
+    if (page.getLayoutVersion() != backdropLayoutVersion)
+    {
+        backdropLayoutVersion = page.getLayoutVersion();
+        backdrop.invalidate();
+    }
+
+    backdrop.draw (g, *this, getLocalBounds(), [this] (juce::Graphics& layer) { paintBackdrop (layer); });
+}
+
+void MirovelChannelEditor::excludeOpaqueChildren (juce::Graphics& g)
+{
+    // Whole window pixels must be whole device pixels, or a cut edge would blend twice.
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    if (std::abs (scale - std::round (scale)) > 0.001f)
+        return;
+
+    const auto isShownHere = [this] (const juce::Component& child)
+    {
+        for (auto* c = &child; c != nullptr; c = c->getParentComponent())
+        {
+            if (c == this)
+                return true;
+
+            if (! c->isVisible())
+                return false;
+        }
+
+        return false;
+    };
+
+    // The meters' and displays' panels are opaque 4 px inside their edges (a 2 px margin and the
+    // rounded corners); the VU's window layers are opaque throughout.
+    constexpr float panelInset = 4.0f;
+    std::vector<std::pair<const juce::Component*, float>> opaque {
+        { &page.eqCurve, panelInset },        { &page.grHistoryDisplay, panelInset }, { &page.inputMeter, panelInset },
+        { &page.reductionMeter, panelInset }, { &page.outputMeter, panelInset },
+    };
+
+    if (page.vuMeter != nullptr)
+        for (auto* layer : page.vuMeter->getVisibleLayers())
+            opaque.push_back ({ layer, 0.0f });
+
+    for (const auto& [child, inset] : opaque)
+    {
+        if (! isShownHere (*child))
+            continue;
+
+        const auto area = getLocalArea (child, child->getLocalBounds().toFloat().reduced (inset));
+        const auto inner = juce::Rectangle<int>::leftTopRightBottom (
+            (int) std::ceil (area.getX()), (int) std::ceil (area.getY()), (int) std::floor (area.getRight()),
+            (int) std::floor (area.getBottom()));
+
+        if (! inner.isEmpty())
+            g.excludeClipRegion (inner);
+    }
+}
+
+void MirovelChannelEditor::lookAndFeelChanged()
+{
+    backdrop.invalidate();
+    repaint();
+}
+
+void MirovelChannelEditor::paintBackdrop (juce::Graphics& g) const
+{
     g.fillAll (ConsolePalette::window);
+
+    juce::Graphics::ScopedSaveState state (g);
     g.addTransform (juce::AffineTransform::scale (static_cast<float> (getWidth()) / static_cast<float> (designWidth)));
 
     const auto& background = compactLayout ? compactPanelImage : panelImage;
@@ -182,6 +265,11 @@ void MirovelChannelEditor::paint (juce::Graphics& g)
                                       std::min (std::max (headerArea.getWidth() - 32, 0), 190),
                                       std::max (headerArea.getHeight(), 0)),
                 juce::Justification::centred, true);
+
+    // The page's artwork, under the page's own placement.
+    g.addTransform (juce::AffineTransform::translation (page.getPosition().toFloat()));
+    g.reduceClipRegion (page.getLocalBounds());
+    page.paintArtwork (g);
 }
 
 //==============================================================================

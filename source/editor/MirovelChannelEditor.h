@@ -5,6 +5,7 @@
 
 #include "editor/ChannelPage.h"
 #include "editor/look/ConsoleLookAndFeel.h"
+#include "editor/look/LayerCache.h"
 #include "editor/toolbar/TalvoToolbar.h"
 
 #include <atomic>
@@ -40,6 +41,13 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void timerCallback() override;
+    void lookAndFeelChanged() override;
+
+    // Everything static beneath the children: the panel artwork, the header and the page's own
+    // artwork, in window coordinates. The editor keeps it as one image at device resolution.
+    void paintBackdrop (juce::Graphics& g) const;
+
+    const LayerCache& getBackdropLayer() const noexcept { return backdrop; }
 
     // The window size for a scale and layout, each side rounded to the nearest pixel.
     static juce::Point<int> windowSizeFor (int percent, bool compact) noexcept;
@@ -67,6 +75,9 @@ private:
         const std::atomic<float>* analogChannel;
     };
 
+    // Leaves to the meters, the displays and the VU's windows the pixels they paint opaque.
+    void excludeOpaqueChildren (juce::Graphics& g);
+
     void updateMeters (bool stereo, bool linked);
     void updateVu (bool stereo);
     void updateStereoControls (bool stereo);
@@ -86,6 +97,10 @@ private:
     juce::Rectangle<int> pageArea;
 
     TimerSources sources;
+
+    // The backdrop at device resolution, and the page layout it was rendered for.
+    LayerCache backdrop;
+    int backdropLayoutVersion = -1;
 
     // Shows the toolbar's tooltips. Its parent is a layer over the whole window, in design
     // coordinates with the children's transform, so the tips scale with the window; the layer

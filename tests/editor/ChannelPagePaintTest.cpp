@@ -45,10 +45,12 @@ juce::Image paintPageOnly (ChannelPage& page, bool overChildren = false)
     juce::Image image (juce::Image::ARGB, page.getWidth(), page.getHeight(), true, juce::SoftwareImageType());
     juce::Graphics g (image);
 
+    // In a window the editor copies the artwork from its cached background; the page paints the
+    // same artwork when drawn on its own.
     if (overChildren)
         page.paintOverChildren (g);
     else
-        page.paint (g);
+        page.paintArtwork (g);
 
     return image;
 }

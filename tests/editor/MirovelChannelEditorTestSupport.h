@@ -17,7 +17,12 @@ struct EditorRig
         open();
     }
 
-    void open() { editor = std::make_unique<MirovelChannelEditor> (harness.processor); }
+    // Visible, as in a host's window, so the displays count as shown and run their transforms.
+    void open()
+    {
+        editor = std::make_unique<MirovelChannelEditor> (harness.processor);
+        editor->setVisible (true);
+    }
 
     MeterState& meters() { return *harness.processor.meterState; }
     ChannelPage& page() { return editor->getPage(); }

@@ -118,6 +118,28 @@ public:
 private:
     pid_t pid = 0;
 };
+
+std::optional<XScreen::WindowId> waitForWindow (const XScreen& screen, StandaloneProcess& program)
+{
+    std::optional<XScreen::WindowId> window;
+    for (int attempt = 0; attempt < 300 && ! window && program.isRunning(); ++attempt)
+    {
+        std::this_thread::sleep_for (50ms);
+        window = screen.findWindow ("Mirovel Channel", program.id());
+    }
+    return window;
+}
+
+// The pixels of `area` that are pure black: where nothing has painted since the window grew.
+int countUnpainted (const juce::Image& shot, const juce::RectangleList<int>& area)
+{
+    int count = 0;
+    for (const auto& r : area)
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+            for (int x = r.getX(); x < r.getRight(); ++x)
+                count += (shot.getPixelAt (x, y).getARGB() & 0x00ffffffu) == 0 ? 1 : 0;
+    return count;
+}
 } // namespace
 
 TEST (StandaloneWindow, ShowsTheFullPageInAWindowOfItsOwn)
@@ -130,12 +152,7 @@ TEST (StandaloneWindow, ShowsTheFullPageInAWindowOfItsOwn)
     StandaloneProcess program (juce::File (MIROVEL_STANDALONE_PROGRAM), home.folder, log);
     ASSERT_TRUE (program.isRunning());
 
-    std::optional<XScreen::WindowId> window;
-    for (int attempt = 0; attempt < 300 && ! window && program.isRunning(); ++attempt)
-    {
-        std::this_thread::sleep_for (50ms);
-        window = screen.findWindow ("Mirovel Channel", program.id());
-    }
+    const auto window = waitForWindow (screen, program);
     ASSERT_TRUE (window.has_value()) << "no window named \"Mirovel Channel\"; the program's output:\n"
                                      << log.loadFileAsString();
 
@@ -174,4 +191,65 @@ TEST (StandaloneWindow, ShowsTheFullPageInAWindowOfItsOwn)
 
     ShotChecks::expectDrawn (shot, parts, 1.0f, editorOrigin);
     ShotChecks::expectDisplayRow (shot, false, 1.0f, editorOrigin);
+}
+
+// A scale chosen from the options menu, as a person chooses it (a click on the toolbar's options
+// button, then the keyboard through "UI scale" to "150 %"), reaches the editor through the menu's
+// own callback and grows the window. Every pixel of the grown window is painted soon after: the
+// part beyond the old size, the program's notice bar and title bar included, once stayed black
+// for seconds.
+TEST (StandaloneWindow, AScaleChosenFromTheOptionsMenuPaintsTheWholeGrownWindow)
+{
+    XScreen screen;
+    ASSERT_TRUE (screen.isOpen()) << "no X display: run under xvfb-run";
+
+    TemporaryFolder home;
+    const auto log = home.folder.getChildFile ("standalone.log");
+    StandaloneProcess program (juce::File (MIROVEL_STANDALONE_PROGRAM), home.folder, log);
+    ASSERT_TRUE (program.isRunning());
+
+    const auto window = waitForWindow (screen, program);
+    ASSERT_TRUE (window.has_value()) << log.loadFileAsString();
+    std::this_thread::sleep_for (1500ms);
+
+    const auto before = screen.getScreenBounds (*window);
+    ASSERT_GE (before.getWidth(), EditorAreas::designWidth);
+    const auto border = (before.getWidth() - EditorAreas::designWidth) / 2;
+    const juce::Point<int> editorOrigin { before.getX() + border,
+                                          before.getBottom() - border - EditorAreas::fullHeight };
+
+    // The options button is the toolbar's last control, at the window's right end.
+    ASSERT_TRUE (screen.click (editorOrigin + juce::Point<int> (1505, 34)));
+    std::this_thread::sleep_for (600ms);
+
+    // Title and separator are not selectable: Down, Down lands on "UI scale"; Right opens it on
+    // "100 %"; two more reach "150 %".
+    for (const auto* key : { "Down", "Down", "Right" })
+        ASSERT_TRUE (screen.pressKey (key));
+    std::this_thread::sleep_for (400ms);
+    for (const auto* key : { "Down", "Down", "Return" })
+        ASSERT_TRUE (screen.pressKey (key));
+
+    juce::Rectangle<int> after;
+    for (int attempt = 0; attempt < 60 && after.getWidth() <= before.getWidth(); ++attempt)
+    {
+        std::this_thread::sleep_for (50ms);
+        after = screen.getScreenBounds (*window);
+    }
+    ASSERT_EQ (after.getWidth() - before.getWidth(), juce::roundToInt (EditorAreas::designWidth * 0.5))
+        << "the window did not take the 150 % size";
+
+    // The grown part: everything of the new window outside the old one.
+    juce::RectangleList<int> grown (after);
+    grown.subtract (before);
+
+    // A second is far more than a repaint takes; the fault left the area black for seconds.
+    std::this_thread::sleep_for (1000ms);
+    const auto shot = screen.capture (screen.getBounds());
+    const auto file = saveScreenshot (shot.getClippedImage (after), "standalone-150-from-menu");
+    SCOPED_TRACE (file.getFullPathName().toStdString());
+    ASSERT_TRUE (program.isRunning()) << log.loadFileAsString();
+
+    EXPECT_EQ (countUnpainted (shot, grown), 0) << "of " << grown.getBounds().toString();
+    EXPECT_TRUE (program.end());
 }

@@ -3,8 +3,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace
 {
@@ -140,7 +143,16 @@ struct XScreen::Connection
 XScreen::XScreen() : connection (std::make_unique<Connection>())
 {
     XSetErrorHandler (ignoreXError);
-    connection->display = XOpenDisplay (nullptr);
+
+    // A virtual server resets itself when its last client leaves, as it does between two tests
+    // whose programs have ended; it takes connections again a moment later.
+    for (int attempt = 0; attempt < 40 && connection->display == nullptr; ++attempt)
+    {
+        connection->display = XOpenDisplay (nullptr);
+
+        if (connection->display == nullptr)
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    }
 }
 
 XScreen::~XScreen()
@@ -243,4 +255,34 @@ juce::Rectangle<int> XScreen::getScreenBounds (WindowId window) const
 int XScreen::countWindows() const
 {
     return isOpen() ? countBelow (connection->display, DefaultRootWindow (connection->display)) : 0;
+}
+
+bool XScreen::click (juce::Point<int> at) const
+{
+    if (! isOpen())
+        return false;
+
+    auto* display = connection->display;
+    XTestFakeMotionEvent (display, DefaultScreen (display), at.x, at.y, CurrentTime);
+    XTestFakeButtonEvent (display, 1, True, CurrentTime);
+    XTestFakeButtonEvent (display, 1, False, CurrentTime);
+    XFlush (display);
+    return true;
+}
+
+bool XScreen::pressKey (const char* keySymbolName) const
+{
+    if (! isOpen())
+        return false;
+
+    auto* display = connection->display;
+    const auto code = XKeysymToKeycode (display, XStringToKeysym (keySymbolName));
+
+    if (code == 0)
+        return false;
+
+    XTestFakeKeyEvent (display, code, True, CurrentTime);
+    XTestFakeKeyEvent (display, code, False, CurrentTime);
+    XFlush (display);
+    return true;
 }

@@ -34,6 +34,11 @@ public:
     // Every window the server knows under the root, mapped or not.
     int countWindows() const;
 
+    // A person's input, through the XTest extension: a left click at a point of the screen, and a
+    // key pressed and released, named as X names key symbols ("Down", "Right", "Return").
+    bool click (juce::Point<int> at) const;
+    bool pressKey (const char* keySymbolName) const;
+
 private:
     struct Connection;
     std::unique_ptr<Connection> connection;

@@ -5,12 +5,14 @@
 #include "dsp/eq/EqBandDesign.h"
 #include "editor/look/ConsoleFonts.h"
 #include "editor/look/ConsolePalette.h"
+#include "editor/look/ScreenVisibility.h"
 #include "editor/widgets/displays/DisplayPanel.h"
 #include "shell/ParameterIds.h"
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 
 namespace
 {
@@ -154,6 +156,7 @@ void EQCurveDisplay::updateCurve (const EqCurveSnapshot& snapshot) noexcept
 
     curveSnapshot = snapshot;
     curveValid = true;
+    curveShapes.valid = false;
 
     curveEqActive = snapshot.eqOn;
     if (curveEqActive)
@@ -363,7 +366,7 @@ void EQCurveDisplay::mouseDoubleClick (const juce::MouseEvent& e)
 void EQCurveDisplay::timerCallback()
 {
     if (refresh())
-        repaint();
+        repaint (areaToRepaint);
 }
 
 double EQCurveDisplay::currentSampleRate() const noexcept
@@ -382,6 +385,17 @@ void EQCurveDisplay::transformRing (const MeterState::Ring& ring, const std::ato
     // The newest samples, oldest first, windowed; the upper half of the buffer is the transform's
     // working space.
     MeterState::readRecent (ring, writeIndex, buffer.data(), fftSize);
+
+    // Silence transforms to silence: every bin reads the floor, without the transform's cost.
+    if (std::all_of (buffer.begin(), buffer.begin() + fftSize, [] (float sample) { return sample == 0.0f; }))
+    {
+        for (auto& db : spectrumDb)
+            db = spectrumSmoothing * db + (1.0f - spectrumSmoothing) * spectrumSilenceDb;
+
+        return;
+    }
+
+    ++transformCount;
     window.multiplyWithWindowingTable (buffer.data(), static_cast<size_t> (fftSize));
     std::fill (buffer.begin() + fftSize, buffer.end(), 0.0f);
     fft.performFrequencyOnlyForwardTransform (buffer.data(), true);
@@ -396,28 +410,85 @@ void EQCurveDisplay::transformRing (const MeterState::Ring& ring, const std::ato
     }
 }
 
-bool EQCurveDisplay::spectraChangedSinceShown() noexcept
+std::vector<float> EQCurveDisplay::spectrumColumns (const EqCurveGeometry& geometry, const Spectrum& spectrumDb) const
 {
-    bool changed = false;
+    const float nyquist = getSpectrumNyquist();
+    const int lastColumn = std::max (2, static_cast<int> (geometry.plotWidth));
+
+    if (columnBinsWidth != geometry.plotWidth || columnBinsNyquist != nyquist)
+    {
+        columnBins.resize (static_cast<size_t> (lastColumn + 1));
+
+        for (size_t j = 0; j < columnBins.size(); ++j)
+            columnBins[j] = spectrumBinFor (geometry.frequencyForX (EqCurveGeometry::plotLeft + static_cast<float> (j)),
+                                            nyquist);
+
+        columnBinsWidth = geometry.plotWidth;
+        columnBinsNyquist = nyquist;
+    }
+
+    std::vector<float> columns (columnBins.size());
+
+    for (size_t j = 0; j < columns.size(); ++j)
+        columns[j] = geometry.yForSpectrumDb (spectrumDb[static_cast<size_t> (columnBins[j])]);
+
+    return columns;
+}
+
+juce::Rectangle<int> EQCurveDisplay::takeChangedSpectrumArea (const EqCurveGeometry& geometry)
+{
     const std::array<const Spectrum*, 2> spectra { &outputSpectrumDb, &engineSpectrumDb };
+    int firstColumn = std::numeric_limits<int>::max(), lastColumn = -1;
+    float topY = geometry.bottom();
+    bool newColumns = false;
 
     for (size_t s = 0; s < spectra.size(); ++s)
-        for (size_t k = 0; k < static_cast<size_t> (spectrumBins); ++k)
-        {
-            const float shown = std::clamp ((*spectra[s])[k], EqCurveGeometry::spectrumFloorDb, 0.0f);
+    {
+        auto columns = spectrumColumns (geometry, *spectra[s]);
+        auto& shown = shownColumns[s];
 
-            if (shown != shownSpectra[s][k])
-            {
-                shownSpectra[s][k] = shown;
-                changed = true;
-            }
+        if (shown.size() != columns.size())
+        {
+            shown = std::move (columns);
+            newColumns = true;
+            continue;
         }
 
-    return changed;
+        for (size_t j = 0; j < columns.size(); ++j)
+        {
+            if (columns[j] == shown[j])
+                continue;
+
+            firstColumn = std::min (firstColumn, static_cast<int> (j));
+            lastColumn = std::max (lastColumn, static_cast<int> (j));
+            topY = std::min ({ topY, columns[j], shown[j] });
+            shown[j] = columns[j];
+        }
+    }
+
+    if (newColumns)
+        return getLocalBounds();
+
+    if (lastColumn < 0)
+        return {};
+
+    // A moved point changes the segments on both sides of it, the stroke reaches a pixel beyond
+    // its line, and the fill runs down to the plot's bottom.
+    const auto left = static_cast<int> (std::floor (EqCurveGeometry::plotLeft)) + firstColumn - 3;
+    const auto right = static_cast<int> (std::ceil (EqCurveGeometry::plotLeft)) + lastColumn + 4;
+    const auto top = static_cast<int> (std::floor (topY)) - 3;
+    const auto bottom = static_cast<int> (std::ceil (geometry.bottom())) + 3;
+    return juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom).getIntersection (getLocalBounds());
 }
 
 bool EQCurveDisplay::refresh()
 {
+    areaToRepaint = {};
+
+    // Hidden (the compact layout), empty or off screen: the transforms would feed no picture.
+    if (! isShownOnScreen (*this))
+        return false;
+
     if (meterState != nullptr)
     {
         transformRing (meterState->outputRing, meterState->outputRingWrite, outputFft, outputSpectrumDb);
@@ -447,11 +518,13 @@ bool EQCurveDisplay::refresh()
         changed = true;
     }
 
-    if (spectraChangedSinceShown())
-        changed = true;
-
     timerSeenOnce = true;
-    return changed;
+
+    // The spectra are compared as drawn, column by column, so a tick repaints only the columns
+    // where a spectrum moved.
+    const auto spectrumArea = hasSpectrum ? takeChangedSpectrumArea (getGeometry()) : juce::Rectangle<int>();
+    areaToRepaint = changed ? getLocalBounds() : spectrumArea;
+    return ! areaToRepaint.isEmpty();
 }
 
 void EQCurveDisplay::paint (juce::Graphics& g)
@@ -463,15 +536,12 @@ void EQCurveDisplay::paint (juce::Graphics& g)
 
     updateCurve (snapshot);
 
-    DisplayPanel::paint (g, static_cast<float> (getWidth()), static_cast<float> (getHeight()));
-
     const auto geometry = getGeometry();
+    gridLayer.draw (g, *this, getLocalBounds(),
+                    [this, &geometry] (juce::Graphics& layer) { paintGridLayer (layer, geometry); });
+
     if (! geometry.hasPlot())
         return;
-
-    paintFrequencyGrid (g, geometry);
-    paintTitle (g);
-    paintLevelGrid (g, geometry);
 
     if (hasSpectrum)
     {
@@ -479,10 +549,62 @@ void EQCurveDisplay::paint (juce::Graphics& g)
         paintSpectrum (g, geometry, engineSpectrumDb, engineSpectrumFill, engineSpectrumStroke, 1.2f);
     }
 
+    updateCurveShapes (geometry);
     paintCurve (g, geometry);
 
     if (snapshot.eqOn)
-        paintHandles (g, geometry, snapshot);
+        paintHandles (g);
+}
+
+void EQCurveDisplay::paintGridLayer (juce::Graphics& g, const EqCurveGeometry& geometry) const
+{
+    DisplayPanel::paint (g, static_cast<float> (getWidth()), static_cast<float> (getHeight()));
+
+    if (! geometry.hasPlot())
+        return;
+
+    paintFrequencyGrid (g, geometry);
+    paintTitle (g);
+    paintLevelGrid (g, geometry);
+}
+
+void EQCurveDisplay::updateCurveShapes (const EqCurveGeometry& geometry)
+{
+    if (curveShapes.valid && curveShapes.madeForBounds == getLocalBounds())
+        return;
+
+    const int lastColumn = std::max (2, static_cast<int> (geometry.plotWidth));
+    juce::Path path;
+
+    for (int j = 0; j <= lastColumn; ++j)
+    {
+        const float x = EqCurveGeometry::plotLeft + static_cast<float> (j);
+        const float y = geometry.yForCurveDb (curveDbAt (geometry.frequencyForX (x)));
+
+        if (j == 0)
+            path.startNewSubPath (x, y);
+        else
+            path.lineTo (x, y);
+    }
+
+    curveShapes.area = path;
+    curveShapes.area.lineTo (geometry.right(), geometry.centre());
+    curveShapes.area.lineTo (EqCurveGeometry::plotLeft, geometry.centre());
+    curveShapes.area.closeSubPath();
+
+    curveShapes.outline.clear();
+    juce::PathStrokeType (2.0f).createStrokedPath (curveShapes.outline, path);
+
+    for (int handle = 1; handle <= 3; ++handle)
+    {
+        const float frequency = handleFrequency (handle, curveSnapshot);
+        curveShapes.handles[static_cast<size_t> (handle - 1)] = { geometry.xForFrequency (frequency),
+                                                                  geometry.yForCurveDb (curveDbAt (frequency)) };
+    }
+
+    curveShapes.madeForBounds = getLocalBounds();
+    curveShapes.valid = true;
+    ++curveShapeCount;
 }
 
 void EQCurveDisplay::paintFrequencyGrid (juce::Graphics& g, const EqCurveGeometry& geometry) const
@@ -530,23 +652,42 @@ void EQCurveDisplay::paintLevelGrid (juce::Graphics& g, const EqCurveGeometry& g
 void EQCurveDisplay::paintSpectrum (juce::Graphics& g, const EqCurveGeometry& geometry, const Spectrum& spectrumDb,
                                     juce::Colour fillColour, juce::Colour strokeColour, float thickness) const
 {
-    const float nyquist = getSpectrumNyquist();
-    const int lastColumn = std::max (2, static_cast<int> (geometry.plotWidth));
-    juce::Path path;
+    const auto columns = spectrumColumns (geometry, spectrumDb);
+    const float floorY = geometry.bottom();
+    juce::Path area, line;
+    bool anyAboveFloor = false;
+    juce::Point<float> previous;
 
-    for (int j = 0; j <= lastColumn; ++j)
+    for (size_t j = 0; j < columns.size(); ++j)
     {
-        const float x = EqCurveGeometry::plotLeft + static_cast<float> (j);
-        const int bin = spectrumBinFor (geometry.frequencyForX (x), nyquist);
-        const float y = geometry.yForSpectrumDb (spectrumDb[static_cast<size_t> (bin)]);
+        const juce::Point<float> point (EqCurveGeometry::plotLeft + static_cast<float> (j), columns[j]);
 
         if (j == 0)
-            path.startNewSubPath (x, y);
+        {
+            area.startNewSubPath (point);
+        }
         else
-            path.lineTo (x, y);
+        {
+            area.lineTo (point);
+
+            // Stretches lying on the floor are not drawn: a silent spectrum leaves the plot's
+            // bottom edge (and the grid line on it) alone.
+            if (point.y < floorY || previous.y < floorY)
+            {
+                if (line.isEmpty() || line.getCurrentPosition() != previous)
+                    line.startNewSubPath (previous);
+
+                line.lineTo (point);
+                anyAboveFloor = true;
+            }
+        }
+
+        previous = point;
     }
 
-    auto area = path;
+    if (! anyAboveFloor)
+        return;
+
     area.lineTo (geometry.right(), geometry.bottom());
     area.lineTo (EqCurveGeometry::plotLeft, geometry.bottom());
     area.closeSubPath();
@@ -554,45 +695,21 @@ void EQCurveDisplay::paintSpectrum (juce::Graphics& g, const EqCurveGeometry& ge
     g.setColour (fillColour);
     g.fillPath (area);
     g.setColour (strokeColour);
-    g.strokePath (path, juce::PathStrokeType (thickness));
+    g.strokePath (line, juce::PathStrokeType (thickness));
 }
 
-void EQCurveDisplay::paintCurve (juce::Graphics& g, const EqCurveGeometry& geometry) const
+void EQCurveDisplay::paintCurve (juce::Graphics& g, const EqCurveGeometry&) const
 {
-    const int lastColumn = std::max (2, static_cast<int> (geometry.plotWidth));
-    juce::Path path;
-
-    for (int j = 0; j <= lastColumn; ++j)
-    {
-        const float x = EqCurveGeometry::plotLeft + static_cast<float> (j);
-        const float y = geometry.yForCurveDb (curveDbAt (geometry.frequencyForX (x)));
-
-        if (j == 0)
-            path.startNewSubPath (x, y);
-        else
-            path.lineTo (x, y);
-    }
-
-    auto area = path;
-    area.lineTo (geometry.right(), geometry.centre());
-    area.lineTo (EqCurveGeometry::plotLeft, geometry.centre());
-    area.closeSubPath();
-
     g.setColour (curveFill);
-    g.fillPath (area);
+    g.fillPath (curveShapes.area);
     g.setColour (ConsolePalette::accent);
-    g.strokePath (path, juce::PathStrokeType (2.0f));
+    g.fillPath (curveShapes.outline);
 }
 
-void EQCurveDisplay::paintHandles (juce::Graphics& g, const EqCurveGeometry& geometry,
-                                   const EqCurveSnapshot& snapshot) const
+void EQCurveDisplay::paintHandles (juce::Graphics& g) const
 {
-    for (int handle = 1; handle <= 3; ++handle)
+    for (const auto& centre : curveShapes.handles)
     {
-        const float frequency = handleFrequency (handle, snapshot);
-        const juce::Point<float> centre (geometry.xForFrequency (frequency),
-                                         geometry.yForCurveDb (curveDbAt (frequency)));
-
         fillDisc (g, centre, 8.0f, ConsolePalette::surface);
         fillDisc (g, centre, 6.0f, ConsolePalette::accent);
         fillDisc (g, centre, 3.0f, ConsolePalette::text);

@@ -7,8 +7,10 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "dsp/MeterState.h"
+#include "editor/look/LayerCache.h"
 #include "editor/widgets/displays/EqCurveGeometry.h"
 #include "editor/widgets/displays/EqCurveSnapshot.h"
 
@@ -64,6 +66,19 @@ public:
 
     EqCurveGeometry getGeometry() const noexcept;
 
+    // The area the last refresh found changed: the whole display, or the columns where a spectrum
+    // moved. Empty when nothing changed.
+    juce::Rectangle<int> getAreaToRepaint() const noexcept { return areaToRepaint; }
+
+    // How many transforms have run: none while the display is not shown, nor for a ring holding
+    // only silence.
+    int getTransformCount() const noexcept { return transformCount; }
+
+    const LayerCache& getGridLayer() const noexcept { return gridLayer; }
+
+    // How often the curve's drawn shapes have been computed: once per snapshot and size.
+    int getCurveShapeCount() const noexcept { return curveShapeCount; }
+
     void paint (juce::Graphics& g) override;
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseDown (const juce::MouseEvent& e) override;
@@ -102,7 +117,12 @@ private:
 
     void transformRing (const MeterState::Ring& ring, const std::atomic<int>& writeIndex, FftBuffer& buffer,
                         Spectrum& spectrumDb) noexcept;
-    bool spectraChangedSinceShown() noexcept;
+    // The y at which each plot column draws a spectrum, for the current size.
+    std::vector<float> spectrumColumns (const EqCurveGeometry& geometry, const Spectrum& spectrumDb) const;
+
+    // Compares the drawn spectra with the ones last shown and takes them; returns the area whose
+    // picture changed (empty when none).
+    juce::Rectangle<int> takeChangedSpectrumArea (const EqCurveGeometry& geometry);
     double currentSampleRate() const noexcept;
 
     static float handleFrequency (int handle, const EqCurveSnapshot& snapshot) noexcept;
@@ -110,13 +130,28 @@ private:
     static float plainValueOf (const juce::RangedAudioParameter& parameter) noexcept;
     static void setPlainValue (juce::RangedAudioParameter& parameter, float plainValue);
 
+    // The curve's fill, its stroke's outline and the handles' centres, for the curve's snapshot at
+    // the display's size.
+    struct CurveShapes
+    {
+        juce::Path area;
+        juce::Path outline;
+        std::array<juce::Point<float>, 3> handles;
+        juce::Rectangle<int> madeForBounds;
+        bool valid = false;
+    };
+
+    void updateCurveShapes (const EqCurveGeometry& geometry);
+
+    // What does not move: the panel, both grids with their labels and the title.
+    void paintGridLayer (juce::Graphics& g, const EqCurveGeometry& geometry) const;
     void paintFrequencyGrid (juce::Graphics& g, const EqCurveGeometry& geometry) const;
     void paintTitle (juce::Graphics& g) const;
     void paintLevelGrid (juce::Graphics& g, const EqCurveGeometry& geometry) const;
     void paintSpectrum (juce::Graphics& g, const EqCurveGeometry& geometry, const Spectrum& spectrumDb,
                         juce::Colour fillColour, juce::Colour strokeColour, float thickness) const;
     void paintCurve (juce::Graphics& g, const EqCurveGeometry& geometry) const;
-    void paintHandles (juce::Graphics& g, const EqCurveGeometry& geometry, const EqCurveSnapshot& snapshot) const;
+    void paintHandles (juce::Graphics& g) const;
 
     std::array<Section, 15> curveSections {};
     bool curveEqActive = false;
@@ -144,10 +179,21 @@ private:
     bool shownHasSpectrum = false;
     double shownSampleRate = 0.0;
     EqCurveSnapshot shownSnapshot;
-    std::array<Spectrum, 2> shownSpectra {};
+    std::array<std::vector<float>, 2> shownColumns;
+
+    // The bin each plot column shows, for the plot width and Nyquist frequency it was made for:
+    // the logarithmic axis costs a power per column, so it is mapped once, not on every tick.
+    mutable std::vector<int> columnBins;
+    mutable float columnBinsWidth = -1.0f, columnBinsNyquist = -1.0f;
+    juce::Rectangle<int> areaToRepaint;
 
     int dragHandle = 0;
     DragParams dragParams;
+
+    LayerCache gridLayer;
+    CurveShapes curveShapes;
+    int curveShapeCount = 0;
+    int transformCount = 0;
 
     // Where the drag started: gains follow the pointer relative to this, so grabbing a handle
     // never moves its band by itself.

@@ -48,25 +48,85 @@ GRHistoryDisplay::~GRHistoryDisplay()
 
 bool GRHistoryDisplay::refresh()
 {
-    return history.push (GRHistory::read (meterState.get()));
+    const auto before = history;
+    areaToRepaint = {};
+
+    if (! history.push (GRHistory::read (meterState.get())))
+        return false;
+
+    areaToRepaint = changedArea (before);
+    return true;
 }
 
 void GRHistoryDisplay::timerCallback()
 {
     if (refresh())
-        repaint();
+        repaint (areaToRepaint);
+}
+
+juce::Rectangle<int> GRHistoryDisplay::changedArea (const GRHistory& before) const
+{
+    const auto layout = GRHistoryLayout::forSize (static_cast<float> (getWidth()), static_cast<float> (getHeight()));
+    juce::Rectangle<float> area;
+
+    // A band across the plot from the highest to the lowest point either line had before or has
+    // now, with the strokes' width and a pixel of edge.
+    const auto band = [&layout] (float top, float bottom)
+    {
+        return juce::Rectangle<float>::leftTopRightBottom (layout.plotLeft - 2.0f, top - 2.0f,
+                                                           layout.plotRight() + 2.0f, bottom + 2.0f);
+    };
+
+    if (before.levelHistory != history.levelHistory)
+    {
+        auto top = layout.plotBottom(), bottom = layout.plotTop;
+
+        for (size_t i = 0; i < history.levelHistory.size(); ++i)
+            for (const auto db : { before.levelHistory[i], history.levelHistory[i] })
+            {
+                top = std::min (top, layout.yForLevel (db));
+                bottom = std::max (bottom, layout.yForLevel (db));
+            }
+
+        area = area.getUnion (band (top, bottom));
+    }
+
+    // The reduction is filled from the plot's top down to its line.
+    if (before.grHistory != history.grHistory)
+    {
+        auto bottom = layout.plotTop;
+
+        for (size_t i = 0; i < history.grHistory.size(); ++i)
+            for (const auto db : { before.grHistory[i], history.grHistory[i] })
+                bottom = std::max (bottom, layout.yForReduction (db));
+
+        area = area.getUnion (band (layout.plotTop, bottom));
+    }
+
+    if (before.newestReductionDb() != history.newestReductionDb())
+        area = area.getUnion ({ 9.0f, GRHistoryLayout::innerTop, std::max (0.0f, layout.innerWidth - 8.0f),
+                                std::max (0.0f, layout.stripHeight) + 1.0f });
+
+    return area.getSmallestIntegerContainer().getIntersection (getLocalBounds());
 }
 
 void GRHistoryDisplay::paint (juce::Graphics& g)
 {
     const auto layout = GRHistoryLayout::forSize (static_cast<float> (getWidth()), static_cast<float> (getHeight()));
 
-    DisplayPanel::paint (g, static_cast<float> (getWidth()), static_cast<float> (getHeight()));
-    paintGrid (g, layout);
+    staticLayer.draw (g, *this, getLocalBounds(),
+                      [this, &layout] (juce::Graphics& layer) { paintStaticParts (layer, layout); });
+
     paintLevelLine (g, layout);
     paintReduction (g, layout);
-    paintFooter (g, layout);
     paintReadout (g, layout);
+}
+
+void GRHistoryDisplay::paintStaticParts (juce::Graphics& g, const GRHistoryLayout& layout) const
+{
+    DisplayPanel::paint (g, static_cast<float> (getWidth()), static_cast<float> (getHeight()));
+    paintGrid (g, layout);
+    paintFooter (g, layout);
 }
 
 void GRHistoryDisplay::paintGrid (juce::Graphics& g, const GRHistoryLayout& layout) const

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "dsp/MeterState.h"
+#include "editor/look/LayerCache.h"
 #include "editor/widgets/displays/GRHistoryModel.h"
 
 // The channel page's scrolling history of the compressor: the last 90 timer ticks of gain
@@ -24,10 +25,20 @@ public:
 
     const GRHistory& getHistory() const noexcept { return history; }
 
+    // The area the last refresh found changed: the bands the level line and the reduction moved
+    // through, across the plot, and the readout when the newest reduction changed. Empty when the
+    // history stood still.
+    juce::Rectangle<int> getAreaToRepaint() const noexcept { return areaToRepaint; }
+    const LayerCache& getStaticLayer() const noexcept { return staticLayer; }
+
     void paint (juce::Graphics& g) override;
 
 private:
     void timerCallback() override;
+
+    // What does not move: the panel, the grid with its labels and the footer.
+    void paintStaticParts (juce::Graphics& g, const GRHistoryLayout& layout) const;
+    juce::Rectangle<int> changedArea (const GRHistory& before) const;
 
     void paintGrid (juce::Graphics& g, const GRHistoryLayout& layout) const;
     void paintLevelLine (juce::Graphics& g, const GRHistoryLayout& layout) const;
@@ -37,6 +48,8 @@ private:
 
     std::shared_ptr<MeterState> meterState;
     GRHistory history;
+    LayerCache staticLayer;
+    juce::Rectangle<int> areaToRepaint;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GRHistoryDisplay)
 };

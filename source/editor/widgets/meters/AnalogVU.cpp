@@ -23,6 +23,15 @@ std::uint32_t floatBits (float value) noexcept
     std::memcpy (&bits, &value, sizeof (bits));
     return bits;
 }
+
+// The needle angle a layer key holds in its lower 32 bits.
+float angleFromBits (std::uint64_t key) noexcept
+{
+    const auto bits = static_cast<std::uint32_t> (key & 0xffffffffu);
+    float angle = 0.0f;
+    std::memcpy (&angle, &bits, sizeof (angle));
+    return angle;
+}
 } // namespace
 
 AnalogVU::Images AnalogVU::Images::fromCache()
@@ -173,12 +182,20 @@ void AnalogVU::repaintChangedLayers()
             continue;
 
         const auto key = makeLayerKey (i);
+        const auto previous = layerKey[static_cast<size_t> (i)];
 
-        if (key != layerKey[static_cast<size_t> (i)])
-        {
-            layerKey[static_cast<size_t> (i)] = key;
+        if (key == previous)
+            continue;
+
+        layerKey[static_cast<size_t> (i)] = key;
+
+        // Only the needle moved (the key's upper half, source and faces, is the same): repaint
+        // where it was and where it is, not the whole window.
+        if (previous != noLayerKey && (previous >> 32) == (key >> 32))
+            layer->repaint (
+                layer->needleArea (angleFromBits (previous)).getUnion (layer->needleArea (angleFromBits (key))));
+        else
             layer->repaint();
-        }
     }
 }
 
@@ -235,6 +252,8 @@ void AnalogVU::layoutLayers()
     if (! imagesLoaded)
         return;
 
+    bezelsLayer.invalidate();
+
     for (int i = 0; i < 2; ++i)
     {
         auto& layer = *layers[static_cast<size_t> (i)];
@@ -278,9 +297,12 @@ void AnalogVU::paint (juce::Graphics& g)
             return;
 
         // Only the bezels: faces, needles and the bezel over the windows come from the layers.
-        for (int i = 0; i < numShownMeters(); ++i)
-            g.drawImage (bezel, getMeterBounds (i), juce::RectanglePlacement::stretchToFit);
-
+        bezelsLayer.draw (g, *this, getLocalBounds(),
+                          [this] (juce::Graphics& layer)
+                          {
+            for (int i = 0; i < numShownMeters(); ++i)
+                layer.drawImage (bezel, getMeterBounds (i), juce::RectanglePlacement::stretchToFit);
+        });
         return;
     }
 

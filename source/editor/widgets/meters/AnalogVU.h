@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/look/LayerCache.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -130,6 +132,10 @@ private:
     juce::Image shadow, shadowNative;
     float shadowScale = 0.0f, shadowLength = 0.0f;
 
+    // The bezels round the windows, as copied pixel for pixel under every needle repaint that the
+    // layers do not cover on whole pixels.
+    LayerCache bezelsLayer;
+
     bool stereo = false;
     int source = inputLevel;
     float referenceDb = -18.0f;
@@ -152,6 +158,10 @@ public:
     // Drops the cached face and bezel images; the next paint rebuilds them.
     void releaseCachedImages();
 
+    // What the needle covers at an angle, with its shadow when the faces are lit: the area a
+    // needle step repaints, in the layer's coordinates, within the window.
+    juce::Rectangle<int> needleArea (float angle) const;
+
     bool hasCachedImages() const noexcept { return faceLayer.isValid(); }
     float getCachedScale() const noexcept { return layerScale; }
 
@@ -168,6 +178,7 @@ private:
     juce::Image faceLayer, bezelLayer;
     bool layerSoftware = false;
     float layerScale = 0.0f;
+    juce::Point<float> layerFraction; // the sub-pixel offset on the device the images were made for
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WindowLayer)
 };

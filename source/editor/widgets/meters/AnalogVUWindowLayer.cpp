@@ -1,6 +1,7 @@
 #include "editor/widgets/meters/AnalogVU.h"
 
 #include "editor/look/ConsoleFonts.h"
+#include "editor/look/LayerCache.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,6 +71,7 @@ struct AnalogVU::WindowLayer::Frame
     juce::Rectangle<float> window;
     juce::AffineTransform ownerToLayer;
     float scale = 1.0f;
+    juce::Point<float> fraction; // where the layer's origin falls inside a device pixel
     int pixelWidth = 1, pixelHeight = 1;
     bool software = false;
 };
@@ -84,6 +86,34 @@ void AnalogVU::WindowLayer::releaseCachedImages()
     bezelLayer = {};
 }
 
+juce::Rectangle<int> AnalogVU::WindowLayer::needleArea (float angle) const
+{
+    const auto window = getWindowBounds (owner->getMeterBounds (index));
+    const auto geometry = VuNeedleGeometry::forFace (window);
+    const auto pivot = geometry.pivot;
+    auto area =
+        juce::Rectangle<float> (pivot, geometry.pointAt (angle, geometry.length)).expanded (needleBaseHalfWidth);
+
+    if (owner->lit)
+    {
+        // The shadow band as paintNeedleShadow places it, pads included.
+        const auto centreY = window.getCentreY();
+        const auto band = juce::Rectangle<float> (2.0f * shadowPad + shadowGrowth * geometry.length, 2.0f * shadowPadY);
+        const auto placement = juce::AffineTransform::translation (-shadowPad, -shadowPadY)
+                                   .rotated (std::atan2 (-std::cos (angle), std::sin (angle)))
+                                   .translated (pivot.x + shadowOffsetX,
+                                                centreY + (pivot.y - centreY) * shadowGrowth + shadowOffsetY);
+        area = area.getUnion (band.transformedBy (placement));
+    }
+
+    // The needle and its shadow are clipped to the window; 2 px more for the resampled edges.
+    return area.getIntersection (window.getSmallestIntegerContainer().toFloat())
+        .translated (static_cast<float> (-getX()), static_cast<float> (-getY()))
+        .getSmallestIntegerContainer()
+        .expanded (2)
+        .getIntersection (getLocalBounds());
+}
+
 void AnalogVU::WindowLayer::paint (juce::Graphics& g)
 {
     auto& context = g.getInternalContext();
@@ -94,18 +124,25 @@ void AnalogVU::WindowLayer::paint (juce::Graphics& g)
     frame.ownerToLayer = juce::AffineTransform::translation (static_cast<float> (-getX()),
                                                              static_cast<float> (-getY()));
     frame.scale = std::max (1.0f, context.getPhysicalPixelScaleFactor());
-    frame.pixelWidth = std::max (1, static_cast<int> (std::ceil (static_cast<float> (getWidth()) * frame.scale)));
-    frame.pixelHeight = std::max (1, static_cast<int> (std::ceil (static_cast<float> (getHeight()) * frame.scale)));
+
+    // At a scale such as 150 % the layer may start inside a device pixel: the images are made
+    // with that offset, so that they are copied onto whole device pixels without resampling.
+    const auto placement = DevicePlacement::of (g, *this);
+    frame.fraction = placement.scale == frame.scale ? placement.fraction : juce::Point<float>();
+    frame.pixelWidth = std::max (
+        1, static_cast<int> (std::ceil (static_cast<float> (getWidth()) * frame.scale + frame.fraction.x)));
+    frame.pixelHeight = std::max (
+        1, static_cast<int> (std::ceil (static_cast<float> (getHeight()) * frame.scale + frame.fraction.y)));
     frame.software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&context) != nullptr;
 
     const auto cacheFits = faceLayer.isValid() && faceLayer.getWidth() == frame.pixelWidth
                            && faceLayer.getHeight() == frame.pixelHeight && layerSoftware == frame.software
-                           && layerScale == frame.scale;
+                           && layerScale == frame.scale && layerFraction == frame.fraction;
 
     if (! cacheFits)
         rebuildCachedImages (frame);
 
-    const auto toLogical = juce::AffineTransform::scale (1.0f / frame.scale);
+    const auto toLogical = juce::AffineTransform::translation (-frame.fraction).scaled (1.0f / frame.scale);
 
     // The cached images hold device pixels: copy them without resampling.
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
@@ -137,8 +174,9 @@ void AnalogVU::WindowLayer::rebuildCachedImages (const Frame& frame)
     bezelLayer = makeImage();
     layerSoftware = frame.software;
     layerScale = frame.scale;
+    layerFraction = frame.fraction;
 
-    const auto ownerToPixels = frame.ownerToLayer.scaled (frame.scale);
+    const auto ownerToPixels = frame.ownerToLayer.scaled (frame.scale).translated (frame.fraction);
     const auto& vu = *owner;
     const auto& face = vu.stereo ? (vu.lit ? vu.faceStereoOn : vu.faceStereoOff)
                                  : (vu.lit ? vu.faceMonoOn : vu.faceMonoOff);

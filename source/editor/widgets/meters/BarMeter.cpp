@@ -56,8 +56,54 @@ void BarMeter::setOverCounts (std::uint32_t left, std::uint32_t right)
 
 void BarMeter::repaintIfChanged()
 {
+    const auto painted = ballistics;
+
     if (ballistics.takeRepaint())
-        repaint();
+        repaint (changedArea (painted));
+}
+
+juce::Rectangle<int> BarMeter::changedArea (const BarMeterBallistics& painted) const
+{
+    const auto layout = MeterFrameLayout::forSize (getWidth(), getHeight());
+    const auto columns = MeterBarColumns::forLayout (layout, stereo);
+    const auto numChannels = stereo ? 2 : 1;
+    const auto positionOf = [&] (float db)
+    { return layout.barsBottom() - ballistics.scaleFraction (db) * layout.barsHeight; };
+
+    juce::Rectangle<float> area;
+    auto headX = 5.0f;
+    auto remaining = layout.contentWidth;
+
+    for (int i = 0; i < numChannels; ++i)
+    {
+        const auto c = static_cast<size_t> (i);
+
+        if (painted.paintedLevelDb[c] == BarMeterBallistics::unpainted)
+            return getLocalBounds();
+
+        const auto& now = ballistics;
+        const auto headWidth = std::min (remaining, layout.contentWidth / static_cast<float> (numChannels));
+
+        if (now.paintedLevelDb[c] != painted.paintedLevelDb[c] || now.paintedPeakDb[c] != painted.paintedPeakDb[c]
+            || now.paintedRmsDb[c] != painted.paintedRmsDb[c])
+        {
+            // The level fill, the RMS shade and the 2 px peak marker between their old and new
+            // heights, with a pixel of edge on each side.
+            const auto ys = { positionOf (now.paintedLevelDb[c]), positionOf (painted.paintedLevelDb[c]),
+                              positionOf (now.paintedPeakDb[c]),  positionOf (painted.paintedPeakDb[c]),
+                              positionOf (now.paintedRmsDb[c]),   positionOf (painted.paintedRmsDb[c]) };
+            const auto top = std::min (ys) - 2.0f, bottom = std::max (ys) + 2.0f;
+            area = area.getUnion ({ columns.barX (i) - 1.0f, top, columns.barWidth + 2.0f, bottom - top });
+        }
+
+        if (now.paintedPeakDb[c] != painted.paintedPeakDb[c] || now.paintedClip[c] != painted.paintedClip[c])
+            area = area.getUnion ({ headX, 5.0f, headWidth, layout.headHeight + 1.0f });
+
+        headX += headWidth;
+        remaining -= headWidth;
+    }
+
+    return area.getSmallestIntegerContainer().expanded (1).getIntersection (getLocalBounds());
 }
 
 void BarMeter::setStereo (bool shouldBeStereo)
@@ -66,6 +112,7 @@ void BarMeter::setStereo (bool shouldBeStereo)
         return;
 
     stereo = shouldBeStereo;
+    staticLayer.invalidate();
     repaint();
 }
 
@@ -81,7 +128,9 @@ void BarMeter::paint (juce::Graphics& g)
     const auto layout = MeterFrameLayout::forSize (getWidth(), getHeight());
     const auto numChannels = stereo ? 2 : 1;
 
-    paintMeterFrame (g, layout);
+    staticLayer.draw (g, *this, getLocalBounds(),
+                      [this, &layout] (juce::Graphics& layer) { paintStaticParts (layer, layout); });
+
     paintHeadBand (g, layout, numChannels);
 
     const auto columns = MeterBarColumns::forLayout (layout, stereo);
@@ -89,6 +138,17 @@ void BarMeter::paint (juce::Graphics& g)
     if (columns.barWidth > 0.0f)
         for (int j = 0; j < numChannels; ++j)
             paintBar (g, layout, j, columns.barX (j), columns.barWidth);
+}
+
+void BarMeter::paintStaticParts (juce::Graphics& g, const MeterFrameLayout& layout) const
+{
+    paintMeterFrame (g, layout);
+
+    const auto columns = MeterBarColumns::forLayout (layout, stereo);
+
+    if (columns.barWidth > 0.0f)
+        for (int j = 0; j < (stereo ? 2 : 1); ++j)
+            paintMeterTrack (g, columns.barX (j), columns.barWidth, layout);
 
     paintScale (g, layout);
     paintMeterCaption (g, layout, caption);
@@ -130,8 +190,6 @@ void BarMeter::paintBar (juce::Graphics& g, const MeterFrameLayout& layout, int 
     const auto c = static_cast<size_t> (channel);
     const auto barsY = layout.barsY, barsBottom = layout.barsBottom();
     const auto positionOf = [&] (float db) { return barsBottom - ballistics.scaleFraction (db) * layout.barsHeight; };
-
-    paintMeterTrack (g, x, width, layout);
 
     // The gradient spans the whole bar area, so a colour marks a height, not a share of the bar.
     juce::ColourGradient gradient (levelLow, x, barsBottom, levelHigh, x, barsY, false);

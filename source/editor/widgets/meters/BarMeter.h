@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/look/LayerCache.h"
 #include "editor/widgets/meters/BarMeterBallistics.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -28,7 +29,8 @@ public:
     // the previous tick latches that channel's clip flag.
     void setOverCounts (std::uint32_t left, std::uint32_t right);
 
-    // Repaints the whole meter when any drawn value changed since the last repaint.
+    // Repaints what changed since the last repaint: the bar columns whose level, RMS or peak hold
+    // moved and the head band of a channel whose readout or clip light changed.
     void repaintIfChanged();
 
     // Two channels when true, the left one over the full width when false.
@@ -38,10 +40,16 @@ public:
     void paint (juce::Graphics&) override;
 
     const BarMeterBallistics& getBallistics() const noexcept { return ballistics; }
+    const LayerCache& getStaticLayer() const noexcept { return staticLayer; }
     const juce::String& getCaption() const noexcept { return caption; }
     bool isStereo() const noexcept { return stereo; }
 
 private:
+    // The area that differs between the values painted before (`painted`) and the current ones.
+    juce::Rectangle<int> changedArea (const BarMeterBallistics& painted) const;
+
+    // What does not move: the frame, the empty tracks, the scale and the caption.
+    void paintStaticParts (juce::Graphics&, const MeterFrameLayout&) const;
     void paintHeadBand (juce::Graphics&, const MeterFrameLayout&, int numChannels) const;
     void paintBar (juce::Graphics&, const MeterFrameLayout&, int channel, float x, float width) const;
     void paintScale (juce::Graphics&, const MeterFrameLayout&) const;
@@ -49,6 +57,7 @@ private:
     juce::String caption;
     BarMeterBallistics ballistics;
     bool stereo = false;
+    LayerCache staticLayer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BarMeter)
 };

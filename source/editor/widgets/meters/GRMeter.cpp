@@ -36,8 +36,30 @@ void GRMeter::setGainReduction (float left, float right)
     if (cleaned == grDb)
         return;
 
+    const auto before = grDb;
     grDb = cleaned;
-    repaint();
+    repaint (changedArea (before));
+}
+
+juce::Rectangle<int> GRMeter::changedArea (const std::array<float, 2>& before) const
+{
+    const auto layout = MeterFrameLayout::forSize (getWidth(), getHeight());
+    const auto columns = MeterBarColumns::forLayout (layout, stereo);
+    const auto heightOf = [&] (float db) { return layout.barsHeight * std::clamp (db / scaleTopDb, 0.0f, 1.0f); };
+
+    // The readouts share the head band.
+    juce::Rectangle<float> area (5.0f, 5.0f, layout.contentWidth, layout.headHeight + 1.0f);
+
+    for (int j = 0; j < (stereo ? 2 : 1); ++j)
+    {
+        const auto c = static_cast<size_t> (j);
+
+        if (before[c] != grDb[c])
+            area = area.getUnion ({ columns.barX (j) - 1.0f, layout.barsY - 1.0f, columns.barWidth + 2.0f,
+                                    std::max (heightOf (before[c]), heightOf (grDb[c])) + 2.0f });
+    }
+
+    return area.getSmallestIntegerContainer().expanded (1).getIntersection (getLocalBounds());
 }
 
 void GRMeter::setStereo (bool shouldBeStereo)
@@ -46,6 +68,7 @@ void GRMeter::setStereo (bool shouldBeStereo)
         return;
 
     stereo = shouldBeStereo;
+    staticLayer.invalidate();
     repaint();
 }
 
@@ -56,24 +79,34 @@ void GRMeter::paint (juce::Graphics& g)
     const auto numBars = stereo ? 2 : 1;
     const auto columns = MeterBarColumns::forLayout (layout, stereo);
 
-    paintMeterFrame (g, layout);
+    staticLayer.draw (g, *this, getLocalBounds(),
+                      [this, &layout] (juce::Graphics& layer) { paintStaticParts (layer, layout); });
 
     if (columns.barWidth > 0.0f)
     {
         for (int j = 0; j < numBars; ++j)
         {
-            const auto x = columns.barX (j);
-            paintMeterTrack (g, x, columns.barWidth, layout);
-
             const auto fraction = std::clamp (grDb[static_cast<size_t> (j)] / scaleTopDb, 0.0f, 1.0f);
             g.setColour (ConsolePalette::accent);
-            g.fillRect (juce::Rectangle<float> (x, layout.barsY, columns.barWidth,
+            g.fillRect (juce::Rectangle<float> (columns.barX (j), layout.barsY, columns.barWidth,
                                                 std::max (layout.barsHeight * fraction, 0.0f)));
         }
     }
 
-    paintScale (g, layout);
     paintReadouts (g, layout);
+}
+
+void GRMeter::paintStaticParts (juce::Graphics& g, const MeterFrameLayout& layout) const
+{
+    const auto columns = MeterBarColumns::forLayout (layout, stereo);
+
+    paintMeterFrame (g, layout);
+
+    if (columns.barWidth > 0.0f)
+        for (int j = 0; j < (stereo ? 2 : 1); ++j)
+            paintMeterTrack (g, columns.barX (j), columns.barWidth, layout);
+
+    paintScale (g, layout);
     paintMeterCaption (g, layout, caption);
 }
 

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/look/LayerCache.h"
+
 #include <array>
 
 struct MeterFrameLayout;
@@ -34,12 +36,18 @@ public:
     bool isStereo() const noexcept { return stereo; }
 
 private:
+    // The bars whose reduction changed from `before`, and the readouts.
+    juce::Rectangle<int> changedArea (const std::array<float, 2>& before) const;
+
+    // What does not move: the frame, the empty tracks, the scale and the caption.
+    void paintStaticParts (juce::Graphics&, const MeterFrameLayout&) const;
     void paintScale (juce::Graphics&, const MeterFrameLayout&) const;
     void paintReadouts (juce::Graphics&, const MeterFrameLayout&) const;
 
     juce::String caption;
     std::array<float, 2> grDb { 0.0f, 0.0f };
     bool stereo = false;
+    LayerCache staticLayer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GRMeter)
 };

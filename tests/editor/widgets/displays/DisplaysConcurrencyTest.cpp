@@ -23,6 +23,7 @@ TEST (DisplaysConcurrent, ReadTheMeterStateWhileTheAudioThreadWritesIt)
     GRHistoryDisplay history (meters);
     curve.setSize (200, 120);
     history.setSize (120, 120);
+    curve.setVisible (true); // a display that is not shown runs no transform
 
     std::atomic<bool> stop { false };
     std::thread audio (

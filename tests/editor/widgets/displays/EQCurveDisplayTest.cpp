@@ -65,6 +65,7 @@ struct Fixture
             meters->sampleRate.store (meterRate);
         display = std::make_unique<EQCurveDisplay> (harness.processor.apvts, meters);
         display->setSize (width, height);
+        display->setVisible (true); // shown, as on the page: a hidden display runs no transform
     }
 
     juce::RangedAudioParameter& parameter (const char* id) { return *harness.processor.apvts.getParameter (id); }
@@ -510,4 +511,37 @@ TEST (EQCurveDisplay, SpectrumIsDrawnUnderItsPeakOnly)
 
     const int quietColumn = static_cast<int> (g.xForFrequency (70.0f));
     EXPECT_EQ (shown.getPixelAt (quietColumn, row), plain.getPixelAt (quietColumn, row));
+}
+
+// Both spectra at their floor, after silence has been transformed: nothing of them is drawn, not
+// even a line along the plot's bottom edge over the grid, so the display looks as one that never
+// had a spectrum. Once a sine's peak has decayed the same holds.
+TEST (EQCurveDisplay, ASilentSpectrumDrawsNothingAtItsFloor)
+{
+    Fixture silent;
+    Fixture withoutSpectrum (589, 252, false);
+    pushSilence (silent.meters->outputRing, silent.meters->outputRingWrite, 4096);
+    tick (*silent.display, 5);
+    tick (*withoutSpectrum.display, 5);
+    ASSERT_TRUE (silent.display->hasSpectrumShown());
+
+    const auto plain = displaytest::render (*withoutSpectrum.display);
+    const auto countDiffering = [&plain] (const juce::Image& image)
+    {
+        int differing = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                differing += image.getPixelAt (x, y) != plain.getPixelAt (x, y) ? 1 : 0;
+        return differing;
+    };
+
+    EXPECT_EQ (countDiffering (displaytest::render (*silent.display)), 0);
+
+    push (silent.meters->outputRing, silent.meters->outputRingWrite, binCentredSine (128, 0.5f, 2048));
+    tick (*silent.display, 3);
+    EXPECT_GT (countDiffering (displaytest::render (*silent.display)), 100) << "the sine shows";
+
+    pushSilence (silent.meters->outputRing, silent.meters->outputRingWrite, 4096);
+    tick (*silent.display, 40);
+    EXPECT_EQ (countDiffering (displaytest::render (*silent.display)), 0) << "decayed to the floor";
 }
