@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "MirovelChannelEditorTestSupport.h"
+#include "editor/EditorRenders.h"
 #include "editor/widgets/meters/MeterTestSupport.h"
 
 #include <cmath>
@@ -80,17 +81,6 @@ void settle (EditorRig& rig, float amplitude)
     }
 }
 
-void save (const juce::Image& image, const juce::String& name)
-{
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("editor-renders");
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    ASSERT_TRUE (stream.openedOk()) << file.getFullPathName();
-    juce::PNGImageFormat().writeImageToStream (image, stream);
-}
-
 // How much is drawn in an area: the number of distinct colours and the brightness spread.
 struct Variety
 {
@@ -149,7 +139,7 @@ TEST_P (EditorRender, EveryPartOfTheWindowIsDrawnAndTheMetersMove)
 
     settle (rig, 0.18f); // about -18 dBFS RMS: the VU near 0 at its default calibration
     const auto playing = renderComponent (editor);
-    save (playing, shot.name);
+    saveEditorRender (playing, shot.name);
 
     const auto s = (float) shot.scale / 100.0f;
     EXPECT_EQ (playing.getWidth(), juce::roundToInt (1524 * s));

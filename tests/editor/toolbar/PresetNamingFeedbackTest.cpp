@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "editor/EditorRenders.h"
 #include "editor/look/ConsoleFonts.h"
 #include "editor/look/ConsoleLookAndFeel.h"
 #include "editor/look/ConsolePalette.h"
@@ -17,17 +18,6 @@ const juce::String longName = juce::String::repeatedString ("Lead Vocal ", 18).t
 juce::Image render (juce::Component& component, float scale)
 {
     return component.createComponentSnapshot (component.getLocalBounds(), true, scale);
-}
-
-void save (const juce::Image& image, const juce::String& name)
-{
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("editor-renders");
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    ASSERT_TRUE (stream.openedOk()) << file.getFullPathName();
-    juce::PNGImageFormat().writeImageToStream (image, stream);
 }
 
 // The rows of an area (in component pixels, read at `scale`) that hold bright text pixels.
@@ -207,14 +197,14 @@ TEST (PresetNamingFeedback, RendersAtBothScalesWithALongNameAndARefusal)
 
         t.endPresetNaming();
         const auto named = render (t, scale);
-        save (named, "toolbar-long-name-" + suffix);
+        saveEditorRender (named, "toolbar-long-name-" + suffix);
         EXPECT_FALSE (textRows (named, t.presetButton.getBounds(), scale).isEmpty());
 
         t.saveAsButton.onClick();
         t.nameEditor.setText ("Drums/Kick", false);
         t.okButton.onClick();
         const auto refused = render (t, scale);
-        save (refused, "toolbar-refused-name-" + suffix);
+        saveEditorRender (refused, "toolbar-refused-name-" + suffix);
         EXPECT_GT (amberPixels (refused, t.messageLine.getBounds(), scale), static_cast<int> (100 * scale * scale));
     }
 }
