@@ -94,7 +94,7 @@ MirovelChannelEditor::MirovelChannelEditor (MirovelChannelProcessor& processorTo
     const auto size = windowSizeFor (scalePercent, compactLayout);
     setSize (size.x, size.y);
 
-    startTimer (timerIntervalMs);
+    startSharedTimer (timerIntervalMs);
 }
 
 MirovelChannelEditor::~MirovelChannelEditor()
@@ -273,7 +273,7 @@ void MirovelChannelEditor::paintBackdrop (juce::Graphics& g) const
 }
 
 //==============================================================================
-void MirovelChannelEditor::timerCallback()
+void MirovelChannelEditor::sharedTimerCallback()
 {
     page.vuMeter->setReferenceDb (vuReferenceDb (static_cast<int> (valueOf (sources.vuCalibration))));
 

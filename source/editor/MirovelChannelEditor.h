@@ -6,6 +6,7 @@
 #include "editor/ChannelPage.h"
 #include "editor/look/ConsoleLookAndFeel.h"
 #include "editor/look/LayerCache.h"
+#include "editor/timing/SharedTimer.h"
 #include "editor/toolbar/TalvoToolbar.h"
 
 #include <atomic>
@@ -14,10 +15,10 @@ class MirovelChannelProcessor;
 
 // The plug-in window: the toolbar along the top and the channel page below it, laid out in a
 // fixed design space of 1524 x 680 (1524 x 404 compact) and scaled as a whole to 100-200 %. The
-// host cannot resize it. A 33 ms timer moves the meter state's readings into the page's meters
+// host cannot resize it. A 33 ms timer, shared with the displays so that they tick together, moves the meter state's readings into the page's meters
 // and VU and keeps the stereo-only controls, the AMOUNT caption and the channel label current.
 // Message thread only.
-class MirovelChannelEditor : public juce::AudioProcessorEditor, public juce::Timer
+class MirovelChannelEditor : public juce::AudioProcessorEditor, public SharedTimer
 {
 public:
     static constexpr int designWidth = 1524;
@@ -40,7 +41,7 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
-    void timerCallback() override;
+    void sharedTimerCallback() override;
     void lookAndFeelChanged() override;
 
     // Everything static beneath the children: the panel artwork, the header and the page's own

@@ -123,14 +123,14 @@ EQCurveDisplay::EQCurveDisplay (juce::AudioProcessorValueTreeState& tree, std::s
 {
     outputSpectrumDb.fill (spectrumSilenceDb);
     engineSpectrumDb.fill (spectrumSilenceDb);
-    startTimer (timerIntervalMs);
+    startSharedTimer (timerIntervalMs);
 }
 
 EQCurveDisplay::~EQCurveDisplay()
 {
     // A drag still open when the page goes must not leave the host inside a gesture.
     endDragGestures();
-    stopTimer();
+    stopSharedTimer();
 }
 
 EqCurveSnapshot EQCurveDisplay::readSnapshot() const noexcept
@@ -363,7 +363,7 @@ void EQCurveDisplay::mouseDoubleClick (const juce::MouseEvent& e)
     gain->endChangeGesture();
 }
 
-void EQCurveDisplay::timerCallback()
+void EQCurveDisplay::sharedTimerCallback()
 {
     if (refresh())
         repaint (areaToRepaint);
