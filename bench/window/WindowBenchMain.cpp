@@ -39,6 +39,21 @@ int ignoreXError (Display*, XErrorEvent*)
     return 0;
 }
 
+// The X server starts with the pointer in the middle of the screen, inside the larger windows: a
+// window under the pointer gets mouse events and its tooltip window, which the others do not. The
+// pointer goes to the screen's far corner, away from every window the benchmark opens.
+void movePointerAway()
+{
+    if (auto* display = XOpenDisplay (nullptr))
+    {
+        const auto screen = DefaultScreen (display);
+        XWarpPointer (display, None, RootWindow (display, screen), 0, 0, 0, 0, DisplayWidth (display, screen) - 1,
+                      DisplayHeight (display, screen) - 1);
+        XFlush (display);
+        XCloseDisplay (display);
+    }
+}
+
 Options parse (int argc, char* argv[])
 {
     Options options;
@@ -104,6 +119,7 @@ int main (int argc, char* argv[])
         return 1;
     }
 
+    movePointerAway();
     std::fprintf (stderr, "mirovel_window_bench: message thread id %ld\n", static_cast<long> (syscall (SYS_gettid)));
 
     std::vector<WindowBenchCase> cases;

@@ -76,6 +76,7 @@ MirovelChannelEditor::MirovelChannelEditor (MirovelChannelProcessor& processorTo
     tooltipLayer.setAlwaysOnTop (true);
     tooltipLayer.setAccessible (false);
     addAndMakeVisible (tooltipLayer);
+    addMouseListener (&hoverWatch, true);
 
     toolbar.onUiScale = [this] (int percent) { setUiScale (percent); };
     toolbar.onAdvancedToggle = [this] { setCompact (! compactLayout); };
@@ -102,6 +103,8 @@ MirovelChannelEditor::~MirovelChannelEditor()
     // A menu still open from the toolbar draws with this window's look-and-feel, which goes with
     // the window. Only this window's menus: another instance's window may have one open too.
     toolbar.dismissMenus();
+    removeMouseListener (&hoverWatch);
+    tooltipWindow.reset();
     setLookAndFeel (nullptr);
 }
 
@@ -230,6 +233,37 @@ void MirovelChannelEditor::excludeOpaqueChildren (juce::Graphics& g)
         if (! inner.isEmpty())
             g.excludeClipRegion (inner);
     }
+}
+
+juce::TooltipWindow& MirovelChannelEditor::getTooltipWindow()
+{
+    if (tooltipWindow == nullptr)
+        tooltipWindow = std::make_unique<juce::TooltipWindow> (&tooltipLayer);
+
+    return *tooltipWindow;
+}
+
+void MirovelChannelEditor::HoverWatch::mouseEnter (const juce::MouseEvent&)
+{
+    over = true;
+    editor.getTooltipWindow();
+}
+
+void MirovelChannelEditor::HoverWatch::mouseExit (const juce::MouseEvent& e)
+{
+    // Moving from one child to the next leaves one and enters the other inside the window.
+    if (editor.getLocalBounds().toFloat().contains (e.getEventRelativeTo (&editor).position))
+        return;
+
+    // The tip itself may be the component the mouse left: it goes after this event, unless the
+    // mouse has come back by then.
+    over = false;
+    juce::MessageManager::callAsync (
+        [window = juce::Component::SafePointer<MirovelChannelEditor> (&editor)]
+        {
+        if (window != nullptr && ! window->hoverWatch.over)
+            window->tooltipWindow.reset();
+    });
 }
 
 void MirovelChannelEditor::lookAndFeelChanged()

@@ -10,6 +10,7 @@
 #include "editor/toolbar/TalvoToolbar.h"
 
 #include <atomic>
+#include <memory>
 
 class MirovelChannelProcessor;
 
@@ -59,7 +60,12 @@ public:
     ChannelPage& getPage() noexcept { return page; }
     juce::Rectangle<int> getHeaderArea() const noexcept { return headerArea; }
     juce::Rectangle<int> getPageArea() const noexcept { return pageArea; }
-    juce::TooltipWindow& getTooltipWindow() noexcept { return tooltipWindow; }
+
+    // The window that shows the toolbar's tooltips, made on demand. It exists only while the mouse
+    // is over the window: a tooltip window polls the mouse position (a round trip to the X server
+    // on Linux) several times a second, which an idle window need not pay for.
+    juce::TooltipWindow& getTooltipWindow();
+    bool hasTooltipWindow() const noexcept { return tooltipWindow != nullptr; }
 
 private:
     // The tree's atomic values of the parameters the timer reads on every tick.
@@ -103,11 +109,24 @@ private:
     LayerCache backdrop;
     int backdropLayoutVersion = -1;
 
+    // Makes the tooltip window when the mouse comes over the window or any of its children, and
+    // lets it go when the mouse leaves the window.
+    struct HoverWatch : juce::MouseListener
+    {
+        explicit HoverWatch (MirovelChannelEditor& owner) : editor (owner) {}
+        void mouseEnter (const juce::MouseEvent&) override;
+        void mouseExit (const juce::MouseEvent& e) override;
+
+        MirovelChannelEditor& editor;
+        bool over = false;
+    };
+
     // Shows the toolbar's tooltips. Its parent is a layer over the whole window, in design
     // coordinates with the children's transform, so the tips scale with the window; the layer
     // takes no clicks and paints nothing.
     juce::Component tooltipLayer;
-    juce::TooltipWindow tooltipWindow { &tooltipLayer };
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    HoverWatch hoverWatch { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MirovelChannelEditor)
 };

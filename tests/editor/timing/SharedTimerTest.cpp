@@ -14,7 +14,9 @@ namespace
 // A SharedTimer that writes its name into a shared log on each tick and then runs `onTick`.
 struct LoggingTimer : SharedTimer
 {
-    LoggingTimer (std::string nameToLog, std::vector<std::string>& logToWrite) : name (std::move (nameToLog)), log (logToWrite)
+    LoggingTimer (std::string nameToLog, std::vector<std::string>& logToWrite)
+        : name (std::move (nameToLog)),
+          log (logToWrite)
     {
     }
 
