@@ -109,6 +109,12 @@ private:
     LayerCache backdrop;
     int backdropLayoutVersion = -1;
 
+    // The window's vertical blanks tick the shared clocks (the meters, the displays, the polling
+    // controls) while the window is on screen.
+    SharedTimer::Pacer clockPacer;
+    juce::VBlankAttachment vblankAttachment { this, [this]
+                                              { clockPacer.vblank (juce::Time::getMillisecondCounterHiRes()); } };
+
     // Makes the tooltip window when the mouse comes over the window or any of its children, and
     // lets it go when the mouse leaves the window.
     struct HoverWatch : juce::MouseListener

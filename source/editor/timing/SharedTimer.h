@@ -25,8 +25,34 @@ public:
     int getSharedTimerInterval() const noexcept { return periodMs; }
 
     // The juce::Timer that ticks every SharedTimer of a period, or null while none of that period
-    // runs.
+    // runs. While the clocks are paced, their juce::Timers stand still.
     static juce::Timer* getClockFor (int periodMs);
+
+    // Lets every clock tick from a window's vertical blanks instead of its own juce::Timer. JUCE
+    // wakes the message thread for each window's vertical blank anyway (on Linux a 100 Hz timer
+    // when the display names no rate) to flush its repaints: a clock tick on the first vertical
+    // blank at or after it is due costs no wake-up of its own, and what it repaints goes out in
+    // the same wake-up. The periods stay: a clock keeps its own schedule and only waits for the
+    // next vertical blank, at most a frame. A window keeps a pacer while it is open.
+    class Pacer
+    {
+    public:
+        Pacer();
+        ~Pacer();
+
+        // Called on each vertical blank of the window, with the time from
+        // juce::Time::getMillisecondCounterHiRes().
+        void vblank (double nowMs);
+
+        JUCE_DECLARE_NON_COPYABLE (Pacer)
+    };
+
+    // Whether the clocks tick from vertical blanks now.
+    static bool isPaced() noexcept;
+
+    // Returns the clocks to their own timers when no vertical blank has come for 300 ms (a window
+    // taken off the screen has none). A watchdog timer calls it twice a second while paced.
+    static void checkPacing (double nowMs);
 
 private:
     class Clock;

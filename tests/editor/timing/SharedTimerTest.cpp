@@ -4,7 +4,9 @@
 #include "support/MessageQueue.h"
 
 #include <chrono>
+#include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -164,4 +166,66 @@ TEST (SharedTimer, ATimerAloneTicksOnTheRealMessageLoop)
     alone.startSharedTimer (30);
 
     EXPECT_TRUE (dispatchUntil ([&log] { return log.size() >= 3; }));
+}
+
+// Vertical blanks every 10 ms (JUCE's rate on Linux when the display names none) for a second:
+// the clocks tick only on vertical blanks, at their own rates, their own timers standing still;
+// when the pacer goes or the vertical blanks stop, the timers take over again.
+TEST (SharedTimer, PacedClocksTickOnVerticalBlanksAtTheirOwnRate)
+{
+    std::vector<std::string> log;
+    LoggingTimer fast ("33", log), slow ("83", log);
+    fast.startSharedTimer (33);
+    slow.startSharedTimer (83);
+
+    auto pacer = std::make_unique<SharedTimer::Pacer>();
+    EXPECT_FALSE (SharedTimer::isPaced());
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    pacer->vblank (start);
+    ASSERT_TRUE (SharedTimer::isPaced());
+    EXPECT_FALSE (SharedTimer::getClockFor (33)->isTimerRunning());
+    EXPECT_FALSE (SharedTimer::getClockFor (83)->isTimerRunning());
+
+    // A timer started while paced waits for the vertical blanks too.
+    LoggingTimer late ("66", log);
+    late.startSharedTimer (66);
+    EXPECT_FALSE (SharedTimer::getClockFor (66)->isTimerRunning());
+
+    std::vector<double> fastTicks;
+    double now = start;
+    fast.onTick = [&fastTicks, &now, start] { fastTicks.push_back (now - start); };
+
+    for (int frame = 1; frame <= 100; ++frame)
+    {
+        now = start + 10.0 * frame;
+        pacer->vblank (now);
+    }
+
+    EXPECT_EQ (count (log, "33"), 30u);
+    EXPECT_EQ (count (log, "66"), 15u);
+    EXPECT_EQ (count (log, "83"), 12u);
+
+    // 33 ms on vertical blanks 10 ms apart: 30 or 40 ms between ticks, never two in one frame.
+    for (size_t i = 1; i < fastTicks.size(); ++i)
+    {
+        const auto gap = std::round (fastTicks[i] - fastTicks[i - 1]);
+        EXPECT_TRUE (gap == 30.0 || gap == 40.0) << fastTicks[i - 1] << " to " << fastTicks[i];
+    }
+
+    // No vertical blank for 300 ms (a window taken off the screen): the timers run again.
+    SharedTimer::checkPacing (start + 1000.0 + 250.0);
+    EXPECT_TRUE (SharedTimer::isPaced());
+    SharedTimer::checkPacing (start + 1000.0 + 301.0);
+    EXPECT_FALSE (SharedTimer::isPaced());
+    EXPECT_TRUE (SharedTimer::getClockFor (33)->isTimerRunning());
+    EXPECT_TRUE (SharedTimer::getClockFor (66)->isTimerRunning());
+
+    // Paced again by the next vertical blank; the last pacer going hands back to the timers.
+    pacer->vblank (start + 1400.0);
+    EXPECT_TRUE (SharedTimer::isPaced());
+    pacer.reset();
+    EXPECT_FALSE (SharedTimer::isPaced());
+    EXPECT_TRUE (SharedTimer::getClockFor (33)->isTimerRunning());
+    EXPECT_TRUE (SharedTimer::getClockFor (83)->isTimerRunning());
 }
