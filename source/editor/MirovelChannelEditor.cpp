@@ -8,6 +8,7 @@
 #include "shell/ParameterIds.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -210,19 +211,22 @@ void MirovelChannelEditor::excludeOpaqueChildren (juce::Graphics& g)
 
     // The meters' and displays' panels are opaque 4 px inside their edges (a 2 px margin and the
     // rounded corners); the VU's window layers are opaque throughout.
+    // A fixed list, as this runs on every repaint: nothing is allocated for it.
     constexpr float panelInset = 4.0f;
-    std::vector<std::pair<const juce::Component*, float>> opaque {
-        { &page.eqCurve, panelInset },        { &page.grHistoryDisplay, panelInset }, { &page.inputMeter, panelInset },
-        { &page.reductionMeter, panelInset }, { &page.outputMeter, panelInset },
-    };
-
-    if (page.vuMeter != nullptr)
-        for (auto* layer : page.vuMeter->getVisibleLayers())
-            opaque.push_back ({ layer, 0.0f });
+    const auto* vu = page.vuMeter.get();
+    const std::array<std::pair<const juce::Component*, float>, 7> opaque { {
+        { &page.eqCurve, panelInset },
+        { &page.grHistoryDisplay, panelInset },
+        { &page.inputMeter, panelInset },
+        { &page.reductionMeter, panelInset },
+        { &page.outputMeter, panelInset },
+        { vu != nullptr ? vu->getLayer (0) : nullptr, 0.0f },
+        { vu != nullptr ? vu->getLayer (1) : nullptr, 0.0f },
+    } };
 
     for (const auto& [child, inset] : opaque)
     {
-        if (! isShownHere (*child))
+        if (child == nullptr || ! isShownHere (*child))
             continue;
 
         const auto area = getLocalArea (child, child->getLocalBounds().toFloat().reduced (inset));
