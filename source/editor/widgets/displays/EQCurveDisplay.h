@@ -150,7 +150,9 @@ private:
     void paintFrequencyGrid (juce::Graphics& g, const EqCurveGeometry& geometry) const;
     void paintTitle (juce::Graphics& g) const;
     void paintLevelGrid (juce::Graphics& g, const EqCurveGeometry& geometry) const;
-    void paintSpectrum (juce::Graphics& g, const EqCurveGeometry& geometry, const Spectrum& spectrumDb,
+    // The column heights a paint draws a spectrum with (0: the output, 1: the engine's).
+    std::vector<float> drawnColumns (const EqCurveGeometry& geometry, size_t index) const;
+    void paintSpectrum (juce::Graphics& g, const EqCurveGeometry& geometry, const std::vector<float>& columns,
                         juce::Colour fillColour, juce::Colour strokeColour, float thickness) const;
     void paintCurve (juce::Graphics& g, const EqCurveGeometry& geometry) const;
     void paintHandles (juce::Graphics& g) const;
