@@ -4,13 +4,60 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <ctime>
 
-WindowBenchDriver::WindowBenchDriver (std::vector<WindowBenchCase> casesToRun, double settle, double measure)
-    : cases (std::move (casesToRun)),
+namespace
+{
+double median (std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+
+    std::sort (values.begin(), values.end());
+    const auto middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
+}
+} // namespace
+
+double WindowBenchDriver::Result::medianCpu() const
+{
+    std::vector<double> values;
+
+    for (const auto& s : samples)
+        values.push_back (s.cpuPercent);
+
+    return median (values);
+}
+
+double WindowBenchDriver::Result::minimumCpu() const
+{
+    auto lowest = samples.empty() ? 0.0 : samples.front().cpuPercent;
+
+    for (const auto& s : samples)
+        lowest = std::min (lowest, s.cpuPercent);
+
+    return lowest;
+}
+
+double WindowBenchDriver::Result::medianWakeUps() const
+{
+    std::vector<double> values;
+
+    for (const auto& s : samples)
+        values.push_back (s.wakeUpsPerSecond);
+
+    return median (values);
+}
+
+WindowBenchDriver::WindowBenchDriver (std::vector<WindowBenchCase> casesToRun, int roundsToRun, double settle,
+                                      double measure)
+    : rounds (std::max (1, roundsToRun)),
       settleSeconds (settle),
       measureSeconds (measure)
 {
+    for (auto& c : casesToRun)
+        results.push_back ({ c, {} });
 }
 
 WindowBenchDriver::~WindowBenchDriver()
@@ -22,9 +69,9 @@ WindowBenchDriver::~WindowBenchDriver()
 void WindowBenchDriver::start (std::function<void()> onFinished)
 {
     finished = std::move (onFinished);
-    current = 0;
+    step = 0;
 
-    if (cases.empty())
+    if (results.empty())
     {
         finished();
         return;
@@ -33,9 +80,16 @@ void WindowBenchDriver::start (std::function<void()> onFinished)
     openCase();
 }
 
+size_t WindowBenchDriver::caseIndexAt (size_t stepToRun) const noexcept
+{
+    const auto count = results.size();
+    const auto round = stepToRun / count, position = stepToRun % count;
+    return round % 2 == 0 ? position : count - 1 - position;
+}
+
 void WindowBenchDriver::openCase()
 {
-    const auto& c = cases[current];
+    const auto& c = results[caseIndexAt (step)].benchCase;
 
     processor = std::make_unique<MirovelChannelProcessor>();
     const auto set = c.channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
@@ -92,10 +146,12 @@ void WindowBenchDriver::timerCallback()
     const auto cpu = threadCpuSeconds() - cpuAtStart;
     const auto wall = wallSeconds() - wallAtStart;
     const auto wakeUps = static_cast<double> (threadWakeUps() - wakeUpsAtStart);
-    results.push_back ({ cases[current], wall > 0.0 ? 100.0 * cpu / wall : 0.0, wall > 0.0 ? wakeUps / wall : 0.0 });
+    results[caseIndexAt (step)].samples.push_back (
+        { wall > 0.0 ? 100.0 * cpu / wall : 0.0, wall > 0.0 ? wakeUps / wall : 0.0 });
+    ++measurementsTaken;
     closeCase();
 
-    if (++current < cases.size())
+    if (++step < results.size() * (size_t) rounds)
         openCase();
     else
         finished();

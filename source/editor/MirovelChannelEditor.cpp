@@ -8,6 +8,7 @@
 #include "shell/ParameterIds.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -76,6 +77,7 @@ MirovelChannelEditor::MirovelChannelEditor (MirovelChannelProcessor& processorTo
     tooltipLayer.setAlwaysOnTop (true);
     tooltipLayer.setAccessible (false);
     addAndMakeVisible (tooltipLayer);
+    addMouseListener (&hoverWatch, true);
 
     toolbar.onUiScale = [this] (int percent) { setUiScale (percent); };
     toolbar.onAdvancedToggle = [this] { setCompact (! compactLayout); };
@@ -94,7 +96,7 @@ MirovelChannelEditor::MirovelChannelEditor (MirovelChannelProcessor& processorTo
     const auto size = windowSizeFor (scalePercent, compactLayout);
     setSize (size.x, size.y);
 
-    startTimer (timerIntervalMs);
+    startSharedTimer (timerIntervalMs);
 }
 
 MirovelChannelEditor::~MirovelChannelEditor()
@@ -102,6 +104,8 @@ MirovelChannelEditor::~MirovelChannelEditor()
     // A menu still open from the toolbar draws with this window's look-and-feel, which goes with
     // the window. Only this window's menus: another instance's window may have one open too.
     toolbar.dismissMenus();
+    removeMouseListener (&hoverWatch);
+    tooltipWindow.reset();
     setLookAndFeel (nullptr);
 }
 
@@ -207,19 +211,22 @@ void MirovelChannelEditor::excludeOpaqueChildren (juce::Graphics& g)
 
     // The meters' and displays' panels are opaque 4 px inside their edges (a 2 px margin and the
     // rounded corners); the VU's window layers are opaque throughout.
+    // A fixed list, as this runs on every repaint: nothing is allocated for it.
     constexpr float panelInset = 4.0f;
-    std::vector<std::pair<const juce::Component*, float>> opaque {
-        { &page.eqCurve, panelInset },        { &page.grHistoryDisplay, panelInset }, { &page.inputMeter, panelInset },
-        { &page.reductionMeter, panelInset }, { &page.outputMeter, panelInset },
-    };
-
-    if (page.vuMeter != nullptr)
-        for (auto* layer : page.vuMeter->getVisibleLayers())
-            opaque.push_back ({ layer, 0.0f });
+    const auto* vu = page.vuMeter.get();
+    const std::array<std::pair<const juce::Component*, float>, 7> opaque { {
+        { &page.eqCurve, panelInset },
+        { &page.grHistoryDisplay, panelInset },
+        { &page.inputMeter, panelInset },
+        { &page.reductionMeter, panelInset },
+        { &page.outputMeter, panelInset },
+        { vu != nullptr ? vu->getLayer (0) : nullptr, 0.0f },
+        { vu != nullptr ? vu->getLayer (1) : nullptr, 0.0f },
+    } };
 
     for (const auto& [child, inset] : opaque)
     {
-        if (! isShownHere (*child))
+        if (child == nullptr || ! isShownHere (*child))
             continue;
 
         const auto area = getLocalArea (child, child->getLocalBounds().toFloat().reduced (inset));
@@ -230,6 +237,37 @@ void MirovelChannelEditor::excludeOpaqueChildren (juce::Graphics& g)
         if (! inner.isEmpty())
             g.excludeClipRegion (inner);
     }
+}
+
+juce::TooltipWindow& MirovelChannelEditor::getTooltipWindow()
+{
+    if (tooltipWindow == nullptr)
+        tooltipWindow = std::make_unique<juce::TooltipWindow> (&tooltipLayer);
+
+    return *tooltipWindow;
+}
+
+void MirovelChannelEditor::HoverWatch::mouseEnter (const juce::MouseEvent&)
+{
+    over = true;
+    editor.getTooltipWindow();
+}
+
+void MirovelChannelEditor::HoverWatch::mouseExit (const juce::MouseEvent& e)
+{
+    // Moving from one child to the next leaves one and enters the other inside the window.
+    if (editor.getLocalBounds().toFloat().contains (e.getEventRelativeTo (&editor).position))
+        return;
+
+    // The tip itself may be the component the mouse left: it goes after this event, unless the
+    // mouse has come back by then.
+    over = false;
+    juce::MessageManager::callAsync (
+        [window = juce::Component::SafePointer<MirovelChannelEditor> (&editor)]
+        {
+        if (window != nullptr && ! window->hoverWatch.over)
+            window->tooltipWindow.reset();
+    });
 }
 
 void MirovelChannelEditor::lookAndFeelChanged()
@@ -273,7 +311,7 @@ void MirovelChannelEditor::paintBackdrop (juce::Graphics& g) const
 }
 
 //==============================================================================
-void MirovelChannelEditor::timerCallback()
+void MirovelChannelEditor::sharedTimerCallback()
 {
     page.vuMeter->setReferenceDb (vuReferenceDb (static_cast<int> (valueOf (sources.vuCalibration))));
 

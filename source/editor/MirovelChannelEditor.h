@@ -6,18 +6,20 @@
 #include "editor/ChannelPage.h"
 #include "editor/look/ConsoleLookAndFeel.h"
 #include "editor/look/LayerCache.h"
+#include "editor/timing/SharedTimer.h"
 #include "editor/toolbar/TalvoToolbar.h"
 
 #include <atomic>
+#include <memory>
 
 class MirovelChannelProcessor;
 
 // The plug-in window: the toolbar along the top and the channel page below it, laid out in a
 // fixed design space of 1524 x 680 (1524 x 404 compact) and scaled as a whole to 100-200 %. The
-// host cannot resize it. A 33 ms timer moves the meter state's readings into the page's meters
+// host cannot resize it. A 33 ms timer, shared with the displays so that they tick together, moves the meter state's readings into the page's meters
 // and VU and keeps the stereo-only controls, the AMOUNT caption and the channel label current.
 // Message thread only.
-class MirovelChannelEditor : public juce::AudioProcessorEditor, public juce::Timer
+class MirovelChannelEditor : public juce::AudioProcessorEditor, public SharedTimer
 {
 public:
     static constexpr int designWidth = 1524;
@@ -40,7 +42,7 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
-    void timerCallback() override;
+    void sharedTimerCallback() override;
     void lookAndFeelChanged() override;
 
     // Everything static beneath the children: the panel artwork, the header and the page's own
@@ -58,7 +60,12 @@ public:
     ChannelPage& getPage() noexcept { return page; }
     juce::Rectangle<int> getHeaderArea() const noexcept { return headerArea; }
     juce::Rectangle<int> getPageArea() const noexcept { return pageArea; }
-    juce::TooltipWindow& getTooltipWindow() noexcept { return tooltipWindow; }
+
+    // The window that shows the toolbar's tooltips, made on demand. It exists only while the mouse
+    // is over the window: a tooltip window polls the mouse position (a round trip to the X server
+    // on Linux) several times a second, which an idle window need not pay for.
+    juce::TooltipWindow& getTooltipWindow();
+    bool hasTooltipWindow() const noexcept { return tooltipWindow != nullptr; }
 
 private:
     // The tree's atomic values of the parameters the timer reads on every tick.
@@ -102,11 +109,30 @@ private:
     LayerCache backdrop;
     int backdropLayoutVersion = -1;
 
+    // The window's vertical blanks tick the shared clocks (the meters, the displays, the polling
+    // controls) while the window is on screen.
+    SharedTimer::Pacer clockPacer;
+    juce::VBlankAttachment vblankAttachment { this, [this]
+                                              { clockPacer.vblank (juce::Time::getMillisecondCounterHiRes()); } };
+
+    // Makes the tooltip window when the mouse comes over the window or any of its children, and
+    // lets it go when the mouse leaves the window.
+    struct HoverWatch : juce::MouseListener
+    {
+        explicit HoverWatch (MirovelChannelEditor& owner) : editor (owner) {}
+        void mouseEnter (const juce::MouseEvent&) override;
+        void mouseExit (const juce::MouseEvent& e) override;
+
+        MirovelChannelEditor& editor;
+        bool over = false;
+    };
+
     // Shows the toolbar's tooltips. Its parent is a layer over the whole window, in design
     // coordinates with the children's transform, so the tips scale with the window; the layer
     // takes no clicks and paints nothing.
     juce::Component tooltipLayer;
-    juce::TooltipWindow tooltipWindow { &tooltipLayer };
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    HoverWatch hoverWatch { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MirovelChannelEditor)
 };

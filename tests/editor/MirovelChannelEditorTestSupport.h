@@ -30,7 +30,7 @@ struct EditorRig
     void tick (int times = 1)
     {
         for (int i = 0; i < times; ++i)
-            editor->timerCallback();
+            editor->sharedTimerCallback();
     }
 
     ProcessorHarness harness;

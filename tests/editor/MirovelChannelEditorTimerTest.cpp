@@ -3,9 +3,17 @@
 #include "MirovelChannelEditorTestSupport.h"
 #include "editor/toolbar/ToolbarTestSupport.h"
 #include "editor/widgets/controls/ControlTestTools.h"
+#include "editor/widgets/controls/FreqSwitch.h"
+#include "editor/widgets/controls/PolarityDot.h"
+#include "editor/widgets/controls/PushSelector.h"
+#include "editor/widgets/controls/SectionToggle.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
+#include <map>
+#include <vector>
 
 namespace
 {
@@ -413,3 +421,70 @@ TEST (EditorTimer, ASineThroughTheProcessorMovesTheInputNeedle)
     EXPECT_NEAR (rig.page().inputMeter.getBallistics().levelDb[0], -6.02f, 0.05f);
 }
 } // namespace
+
+namespace
+{
+// The last polled state of every parameter poller in the window, by polling period.
+std::map<int, std::vector<int>> polledStates (juce::Component& root)
+{
+    std::map<int, std::vector<int>> states;
+    std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
+    {
+        if (auto* s = dynamic_cast<PushSelector*> (&c))
+            states[s->getSharedTimerInterval()].push_back (s->getLastIndex());
+        else if (auto* t = dynamic_cast<SectionToggle*> (&c))
+            states[t->getSharedTimerInterval()].push_back (t->getLastState());
+        else if (auto* d = dynamic_cast<PolarityDot*> (&c))
+            states[d->getSharedTimerInterval()].push_back (d->getLastState());
+        else if (auto* f = dynamic_cast<FreqSwitch*> (&c))
+            states[f->getSharedTimerInterval()].push_back (f->getLastState());
+
+        for (auto* child : c.getChildren())
+            visit (*child);
+    };
+
+    visit (root);
+    return states;
+}
+
+bool allPolled (const std::vector<int>& states)
+{
+    return std::none_of (states.begin(), states.end(), [] (int s) { return s < 0; });
+}
+} // namespace
+
+// The window's periodic work wakes the message thread once per period: a single tick of the 83 ms
+// clock polls every 83 ms control, of the 66 ms clock every 66 ms one, and of the 33 ms clock
+// moves the needles and runs the spectrum's transforms.
+TEST (EditorTimer, OneTickOfEachSharedClockDrivesEverythingOfThatPeriod)
+{
+    EditorRig rig (2);
+    rig.harness.setNeutral();
+    std::vector<float> sine (48000);
+
+    for (size_t i = 0; i < sine.size(); ++i)
+        sine[i] = 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 1000.0f * (float) i / 48000.0f);
+
+    rig.harness.runSame (sine, 2, 512);
+
+    auto states = polledStates (*rig.editor);
+    ASSERT_EQ (states.size(), 2u);
+    ASSERT_GE (states[83].size(), 4u);
+    ASSERT_GE (states[66].size(), 2u);
+    EXPECT_FALSE (allPolled (states[83]));
+    EXPECT_FALSE (allPolled (states[66]));
+
+    SharedTimer::getClockFor (83)->timerCallback();
+    states = polledStates (*rig.editor);
+    EXPECT_TRUE (allPolled (states[83]));
+    EXPECT_FALSE (allPolled (states[66]));
+
+    SharedTimer::getClockFor (66)->timerCallback();
+    EXPECT_TRUE (allPolled (polledStates (*rig.editor)[66]));
+
+    auto& eq = rig.page().eqCurve;
+    const auto transformsBefore = eq.getTransformCount();
+    SharedTimer::getClockFor (MirovelChannelEditor::timerIntervalMs)->timerCallback();
+    EXPECT_GT (rig.page().vuMeter->getNeedleDb (0), AnalogVU::restingDb);
+    EXPECT_GT (eq.getTransformCount(), transformsBefore);
+}

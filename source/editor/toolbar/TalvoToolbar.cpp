@@ -90,26 +90,6 @@ TalvoToolbar::TalvoToolbar (juce::AudioProcessorValueTreeState& parametersToUse,
     presetButton.setColour (juce::TextButton::buttonColourId, ConsolePalette::surface);
     presetButton.changeWidthToFitText();
 
-    // JUCE 7's text editor resolves its face without the look-and-feel, so it gets the console
-    // font here.
-    nameEditor.setFont (makeFont (14.0f, false));
-    nameEditor.setTextToShowWhenEmpty ("New preset name...", ConsolePalette::textDim);
-    // The box is as tall as the buttons beside it: the name (and the hint) sit on its middle line,
-    // inset from the left like the buttons' texts.
-    nameEditor.setJustification (juce::Justification::centredLeft);
-    nameEditor.setIndents (10, 0);
-    nameEditor.onReturnKey = [this] { commitPresetName(); };
-    nameEditor.onEscapeKey = [this] { endPresetNaming(); };
-    // A message about the name typed before no longer applies once it is edited. The change
-    // message arrives later than the edit, possibly after a save was refused: only a text that
-    // differs from the refused one clears it.
-    nameEditor.onTextChange = [this]
-    {
-        if (nameEditor.getText() != messageAppliesTo)
-            clearMessage();
-    };
-    addChildComponent (nameEditor);
-
     okButton.setButtonText ("OK");
     okButton.onClick = [this] { commitPresetName(); };
     cancelButton.setButtonText ("X");
@@ -218,30 +198,75 @@ void TalvoToolbar::refreshChannelLabel()
 }
 
 //==============================================================================
+juce::TextEditor& TalvoToolbar::nameEditor()
+{
+    if (nameEditorBox != nullptr)
+        return *nameEditorBox;
+
+    nameEditorBox = std::make_unique<juce::TextEditor>();
+    auto& box = *nameEditorBox;
+
+    // JUCE 7's text editor resolves its face without the look-and-feel, so it gets the console
+    // font here.
+    box.setFont (makeFont (14.0f, false));
+    box.setTextToShowWhenEmpty ("New preset name...", ConsolePalette::textDim);
+    // The box is as tall as the buttons beside it: the name (and the hint) sit on its middle line,
+    // inset from the left like the buttons' texts.
+    box.setJustification (juce::Justification::centredLeft);
+    box.setIndents (10, 0);
+    box.onReturnKey = [this] { commitPresetName(); };
+    box.onEscapeKey = [this] { endPresetNaming(); };
+    // A message about the name typed before no longer applies once it is edited. The change
+    // message arrives later than the edit, possibly after a save was refused: only a text that
+    // differs from the refused one clears it.
+    box.onTextChange = [this]
+    {
+        if (nameEditorBox != nullptr && nameEditorBox->getText() != messageAppliesTo)
+            clearMessage();
+    };
+    // Between the channel label and the OK button, where it stands in the toolbar's order.
+    addChildComponent (box, getIndexOfChildComponent (&okButton));
+    resized();
+    return box;
+}
+
 void TalvoToolbar::beginPresetNaming()
 {
     namingMode = true;
     clearMessage();
-    nameEditor.setText (currentName, false);
-    setAllVisible ({ &nameEditor, &okButton, &cancelButton }, true);
+    nameEditor().setText (currentName, false);
+    setAllVisible ({ &nameEditor(), &okButton, &cancelButton }, true);
     setAllVisible ({ &presetButton, &saveButton, &saveAsButton }, false);
     resized();
 
     // Focus can only go to a component on screen.
-    if (nameEditor.isShowing())
-        nameEditor.grabKeyboardFocus();
+    if (nameEditor().isShowing())
+        nameEditor().grabKeyboardFocus();
 
     // The offered name is selected, so typing replaces it instead of appending to it.
-    nameEditor.setHighlightedRegion ({ 0, nameEditor.getTotalNumChars() });
+    nameEditor().setHighlightedRegion ({ 0, nameEditor().getTotalNumChars() });
 }
 
 void TalvoToolbar::endPresetNaming()
 {
     namingMode = false;
     clearMessage();
-    setAllVisible ({ &nameEditor, &okButton, &cancelButton }, false);
+    setAllVisible ({ &okButton, &cancelButton }, false);
     setAllVisible ({ &presetButton, &saveButton, &saveAsButton }, true);
+
+    if (nameEditorBox != nullptr)
+        nameEditorBox->setVisible (false);
+
     resized();
+
+    // The box goes once the key press or click that ended the naming is over, unless naming
+    // began again in the meantime.
+    juce::MessageManager::callAsync (
+        [toolbar = juce::Component::SafePointer<TalvoToolbar> (this)]
+        {
+        if (toolbar != nullptr && ! toolbar->namingMode)
+            toolbar->nameEditorBox.reset();
+    });
 }
 
 //==============================================================================
@@ -317,7 +342,7 @@ void TalvoToolbar::layOutNamingGroup (juce::Rectangle<int>& area)
     area.removeFromLeft (4);
 
     const auto editorWidth = juce::jlimit (0, 200, area.getWidth() - 120);
-    placeInSlot ({ &nameEditor, editorWidth, 2, 2 }, area.removeFromLeft (editorWidth));
+    placeInSlot ({ nameEditorBox.get(), editorWidth, 2, 2 }, area.removeFromLeft (editorWidth));
     area.removeFromLeft (4);
 
     const Slot slots[] = {

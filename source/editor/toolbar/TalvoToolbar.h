@@ -91,7 +91,12 @@ public:
     int shownChannel = 0;
 
 protected:
-    juce::TextEditor nameEditor;
+    // The box the preset name is typed into, made when naming begins (or when asked for) and let
+    // go after it ends: a JUCE 7 text editor listens to the mouse everywhere, which keeps JUCE
+    // asking the X server for the pointer ten times a second for as long as one exists.
+    juce::TextEditor& nameEditor();
+    bool hasNameEditor() const noexcept { return nameEditorBox != nullptr; }
+    std::unique_ptr<juce::TextEditor> nameEditorBox;
     juce::TextButton okButton;
     juce::TextButton cancelButton;
     // Beside the name editor while naming: why the last save did not happen.

@@ -261,7 +261,7 @@ void TalvoToolbar::saveCurrentPreset()
 // with the reason shown, so the name can be corrected or the naming cancelled.
 void TalvoToolbar::commitPresetName()
 {
-    const auto name = nameEditor.getText().trim();
+    const auto name = nameEditor().getText().trim();
 
     if (name.isNotEmpty() && savePresetFile (name) != SaveResult::saved)
         return;
@@ -336,7 +336,7 @@ TalvoToolbar::SaveResult TalvoToolbar::refuseSave (SaveResult result, const juce
 
 void TalvoToolbar::showMessage (const juce::String& message)
 {
-    messageAppliesTo = nameEditor.getText();
+    messageAppliesTo = nameEditor().getText();
     messageLine.setText (message, juce::dontSendNotification);
     messageLine.setVisible (namingMode && message.isNotEmpty());
 }

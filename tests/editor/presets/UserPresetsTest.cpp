@@ -168,7 +168,7 @@ std::string fileText (const juce::File& file)
 void saveAs (InspectableToolbar& t, const juce::String& typed)
 {
     t.saveAsButton.onClick();
-    t.nameEditor.setText (typed, false);
+    t.nameEditor().setText (typed, false);
     t.okButton.onClick();
 }
 
@@ -520,7 +520,7 @@ TEST (UserPresets, TypedNamesNeverWriteOutsideThePresetFolder)
 
         if (t.namingMode)
         {
-            EXPECT_EQ (t.nameEditor.getText(), c.typed);
+            EXPECT_EQ (t.nameEditor().getText(), c.typed);
             EXPECT_TRUE (t.messageLine.getText().startsWith ("Not saved: ")) << t.messageLine.getText();
             t.cancelButton.onClick();
         }
@@ -636,7 +636,7 @@ TEST (UserPresets, SaveWritesOnlyOverAUserPresetThatLoadedAndOtherwiseAsksForANa
 
         if (c.offeredName != nullptr)
         {
-            EXPECT_EQ (t.nameEditor.getText(), c.offeredName) << c.label;
+            EXPECT_EQ (t.nameEditor().getText(), c.offeredName) << c.label;
         }
 
         if (c.fileName != nullptr)
@@ -679,7 +679,7 @@ TEST (UserPresets, NameEditorTypesInTheConsoleFont)
 {
     ToolbarRig rig;
     const auto expected = makeFont (14.0f, false);
-    const auto font = rig.toolbar->nameEditor.getFont();
+    const auto font = rig.toolbar->nameEditor().getFont();
 
     EXPECT_EQ (font.getTypefacePtr(), expected.getTypefacePtr());
     EXPECT_EQ (font.getHeight(), expected.getHeight());
@@ -776,7 +776,7 @@ TEST (UserPresets, SaveKeepsTheOldFileWhenTheBytesWouldNotLoadAgain)
         EXPECT_EQ (log.lines.size(), 1) << c.label;
 
         // Under a new name nothing is written either.
-        t.nameEditor.setText ("New", false);
+        t.nameEditor().setText ("New", false);
         t.okButton.onClick();
         EXPECT_EQ (namesIn (rig.user.presetFolder()), juce::StringArray ("Keep.mirvpreset")) << c.label;
         EXPECT_TRUE (t.messageLine.isVisible()) << c.label;

@@ -73,10 +73,10 @@ TEST (PresetNamingFeedback, SaveAsOffersTheCurrentNameSelectedSoTypingReplacesIt
     t.applyPresetEntry (t.indexOf ("Init", false));
 
     t.saveAsButton.onClick();
-    EXPECT_EQ (t.nameEditor.getHighlightedRegion(), juce::Range<int> (0, 4));
+    EXPECT_EQ (t.nameEditor().getHighlightedRegion(), juce::Range<int> (0, 4));
 
-    t.nameEditor.insertTextAtCaret ("My Vocal");
-    EXPECT_EQ (t.nameEditor.getText(), "My Vocal");
+    t.nameEditor().insertTextAtCaret ("My Vocal");
+    EXPECT_EQ (t.nameEditor().getText(), "My Vocal");
 }
 
 // A refused name once gave no sign at all. The reason now stands in amber beside the name editor,
@@ -104,7 +104,7 @@ TEST (PresetNamingFeedback, ARefusedNameSaysWhyBesideTheNameEditor)
     {
         SCOPED_TRACE (c.typed.toStdString());
         t.saveAsButton.onClick();
-        t.nameEditor.setText (c.typed, false);
+        t.nameEditor().setText (c.typed, false);
         t.okButton.onClick();
 
         ASSERT_TRUE (t.namingMode);
@@ -119,11 +119,11 @@ TEST (PresetNamingFeedback, ARefusedNameSaysWhyBesideTheNameEditor)
 
         // The editor reports edits later, by message: one for the refused text itself (typed just
         // before Return) keeps the reason; an edit that changes the text clears it.
-        t.nameEditor.onTextChange();
+        t.nameEditor().onTextChange();
         EXPECT_TRUE (t.messageLine.isVisible());
 
-        t.nameEditor.setText ("Drums", false);
-        t.nameEditor.onTextChange();
+        t.nameEditor().setText ("Drums", false);
+        t.nameEditor().onTextChange();
         EXPECT_FALSE (t.messageLine.isVisible());
         EXPECT_EQ (amberPixels (render (t, 1.0f), area, 1.0f), 0);
         t.cancelButton.onClick();
@@ -139,7 +139,7 @@ TEST (PresetNamingFeedback, LongNamesAreShortenedForDisplayOnly)
     auto& lookAndFeel = looked.lookAndFeel;
 
     t.saveAsButton.onClick();
-    t.nameEditor.setText (longName, false);
+    t.nameEditor().setText (longName, false);
     t.okButton.onClick();
     ASSERT_FALSE (t.namingMode) << t.messageLine.getText();
     ASSERT_TRUE (looked.rig.user.presetFile (longName).existsAsFile());
@@ -188,7 +188,7 @@ TEST (PresetNamingFeedback, RendersAtBothScalesWithALongNameAndARefusal)
     LookedToolbar looked;
     auto& t = looked.t;
     t.saveAsButton.onClick();
-    t.nameEditor.setText (longName, false);
+    t.nameEditor().setText (longName, false);
     t.okButton.onClick();
 
     for (const auto scale : { 1.0f, 2.0f })
@@ -201,7 +201,7 @@ TEST (PresetNamingFeedback, RendersAtBothScalesWithALongNameAndARefusal)
         EXPECT_FALSE (textRows (named, t.presetButton.getBounds(), scale).isEmpty());
 
         t.saveAsButton.onClick();
-        t.nameEditor.setText ("Drums/Kick", false);
+        t.nameEditor().setText ("Drums/Kick", false);
         t.okButton.onClick();
         const auto refused = render (t, scale);
         saveEditorRender (refused, "toolbar-refused-name-" + suffix);

@@ -2,6 +2,7 @@
 
 #include "editor/look/ConsoleLookAndFeel.h"
 #include "editor/toolbar/ToolbarTestSupport.h"
+#include "support/MessageQueue.h"
 
 namespace
 {
@@ -98,7 +99,7 @@ TEST (TalvoToolbar, ChildrenLieInTheirZOrderWithTheirTextsTooltipsAndSizes)
         { &t.randomButton, "RAND", "Assign a random channel to this instance", true, true },
         { &t.autoButton, "AUTO", "Auto-assign the next channel number", true, true },
         { &t.channelLabel, nullptr, "Analog channel (component-tolerance variation)", false, true },
-        { &t.nameEditor, nullptr, nullptr, false, false },
+        { &t.nameEditor(), nullptr, nullptr, false, false },
         { &t.okButton, "OK", "", false, false },
         { &t.cancelButton, "X", "", false, false },
         { &t.messageLine, nullptr, nullptr, false, false },
@@ -130,7 +131,7 @@ TEST (TalvoToolbar, ChildrenLieInTheirZOrderWithTheirTextsTooltipsAndSizes)
     EXPECT_EQ (t.channelLabel.getJustificationType(), juce::Justification::centred);
     EXPECT_EQ (t.channelLabel.findColour (juce::Label::textColourId).getARGB(), 0xffe2e4e8u);
     EXPECT_EQ (t.presetButton.findColour (juce::TextButton::buttonColourId).getARGB(), 0xff181a1fu);
-    EXPECT_EQ (t.nameEditor.getTextToShowWhenEmpty(), "New preset name...");
+    EXPECT_EQ (t.nameEditor().getTextToShowWhenEmpty(), "New preset name...");
 }
 
 TEST (TalvoToolbar, ConstructionTakesThePresetNameFromTheSavedState)
@@ -159,7 +160,7 @@ TEST (TalvoToolbar, LayoutAtTheDesignSizeInBothLeftGroupModes)
     t.beginPresetNaming();
 
     placements = fixedPlacements (t);
-    placements.push_back ({ "name editor", &t.nameEditor, { 34, 10, 196, 48 } });
+    placements.push_back ({ "name editor", &t.nameEditor(), { 34, 10, 196, 48 } });
     placements.push_back ({ "preset next", &t.presetNextButton, { 237, 8, 20, 52 } });
     placements.push_back ({ "ok", &t.okButton, { 264, 8, 36, 52 } });
     placements.push_back ({ "cancel", &t.cancelButton, { 308, 8, 24, 52 } });
@@ -199,16 +200,16 @@ TEST (TalvoToolbar, PresetNamingSwapsThePresetControlsForTheNameEditor)
     t.saveAsButton.onClick();
 
     EXPECT_TRUE (t.namingMode);
-    EXPECT_EQ (t.nameEditor.getText(), "Drum Bus");
-    for (auto* shown : { static_cast<juce::Component*> (&t.nameEditor), static_cast<juce::Component*> (&t.okButton),
+    EXPECT_EQ (t.nameEditor().getText(), "Drum Bus");
+    for (auto* shown : { static_cast<juce::Component*> (&t.nameEditor()), static_cast<juce::Component*> (&t.okButton),
                          static_cast<juce::Component*> (&t.cancelButton) })
         EXPECT_TRUE (shown->isVisible());
     for (auto* hidden : { &t.presetButton, &t.saveButton, &t.saveAsButton })
         EXPECT_FALSE (hidden->isVisible());
 
     // X, Escape, OK and Return all leave naming mode.
-    const std::function<void()> leaves[] = { t.cancelButton.onClick, t.nameEditor.onEscapeKey, t.okButton.onClick,
-                                             t.nameEditor.onReturnKey };
+    const std::function<void()> leaves[] = { t.cancelButton.onClick, t.nameEditor().onEscapeKey, t.okButton.onClick,
+                                             t.nameEditor().onReturnKey };
 
     for (const auto& leave : leaves)
     {
@@ -216,7 +217,7 @@ TEST (TalvoToolbar, PresetNamingSwapsThePresetControlsForTheNameEditor)
         leave();
 
         EXPECT_FALSE (t.namingMode);
-        EXPECT_FALSE (t.nameEditor.isVisible());
+        EXPECT_FALSE (t.nameEditor().isVisible());
         EXPECT_FALSE (t.okButton.isVisible());
         EXPECT_FALSE (t.cancelButton.isVisible());
         EXPECT_TRUE (t.presetButton.isVisible());
@@ -224,6 +225,14 @@ TEST (TalvoToolbar, PresetNamingSwapsThePresetControlsForTheNameEditor)
         EXPECT_TRUE (t.saveAsButton.isVisible());
         EXPECT_EQ (t.presetButton.getBounds(), Bounds (34, 8, 762, 52));
     }
+
+    // Once naming is over the box goes: while a JUCE 7 text editor exists, JUCE asks the X server
+    // where the pointer is ten times a second. It comes back with the next naming.
+    deliverPendingMessages();
+    EXPECT_FALSE (t.hasNameEditor());
+    t.saveAsButton.onClick();
+    EXPECT_TRUE (t.hasNameEditor());
+    EXPECT_EQ (t.getIndexOfChildComponent (&t.nameEditor()) + 1, t.getIndexOfChildComponent (&t.okButton));
 }
 
 // The name box is as tall as the buttons beside it. What it shows, the hint while it is empty or
@@ -239,12 +248,12 @@ TEST (TalvoToolbar, NameEditorCentresItsTextInTheBoxWithAPaletteOutline)
         auto& t = *rig.toolbar;
         t.setLookAndFeel (&lookAndFeel);
         t.beginPresetNaming();
-        t.nameEditor.setText (typed, false);
+        t.nameEditor().setText (typed, false);
 
         const auto image = render (t);
         t.setLookAndFeel (nullptr);
 
-        const auto box = t.nameEditor.getBounds();
+        const auto box = t.nameEditor().getBounds();
         ASSERT_EQ (box.getHeight(), 48);
         EXPECT_EQ (image.getPixelAt (box.getCentreX(), box.getY()).getARGB(), 0xff2a2d34u);
 

@@ -23,6 +23,7 @@ struct InspectableToolbar : TalvoToolbar
     using TalvoToolbar::currentName;
     using TalvoToolbar::menuIdToIndex;
     using TalvoToolbar::messageLine;
+    using TalvoToolbar::hasNameEditor;
     using TalvoToolbar::nameEditor;
     using TalvoToolbar::namingMode;
     using TalvoToolbar::okButton;

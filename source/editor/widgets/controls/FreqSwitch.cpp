@@ -33,12 +33,12 @@ FreqSwitch::FreqSwitch (juce::AudioProcessorValueTreeState& tree, const juce::St
       param (tree.getParameter (paramID)),
       value (tree.getRawParameterValue (paramID))
 {
-    startTimer (pollIntervalMs);
+    startSharedTimer (pollIntervalMs);
 }
 
 FreqSwitch::~FreqSwitch()
 {
-    stopTimer();
+    stopSharedTimer();
 }
 
 int FreqSwitch::currentState() const noexcept
@@ -59,7 +59,7 @@ void FreqSwitch::mouseDown (const juce::MouseEvent& e)
     repaint();
 }
 
-void FreqSwitch::timerCallback()
+void FreqSwitch::sharedTimerCallback()
 {
     if (const auto state = currentState(); state != lastState)
     {

@@ -15,12 +15,12 @@ PolarityDot::PolarityDot (juce::AudioProcessorValueTreeState& tree, const juce::
     : param (tree.getParameter (paramID)),
       value (tree.getRawParameterValue (paramID))
 {
-    startTimer (pollIntervalMs);
+    startSharedTimer (pollIntervalMs);
 }
 
 PolarityDot::~PolarityDot()
 {
-    stopTimer();
+    stopSharedTimer();
 }
 
 int PolarityDot::currentState() const noexcept
@@ -38,7 +38,7 @@ void PolarityDot::mouseDown (const juce::MouseEvent&)
     repaint();
 }
 
-void PolarityDot::timerCallback()
+void PolarityDot::sharedTimerCallback()
 {
     if (const auto state = currentState(); state != lastState)
     {

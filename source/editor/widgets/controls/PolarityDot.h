@@ -3,11 +3,13 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/timing/SharedTimer.h"
+
 #include <atomic>
 
 // The round polarity button: a square recessed button with the polarity symbol (a circle crossed
 // by a diagonal), lit in amber when the bool parameter is on. A click toggles it.
-class PolarityDot : public juce::Component, public juce::Timer
+class PolarityDot : public juce::Component, public SharedTimer
 {
 public:
     static constexpr int pollIntervalMs = 83;
@@ -18,7 +20,7 @@ public:
 
     void mouseDown (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
-    void timerCallback() override;
+    void sharedTimerCallback() override;
 
     // The state the timer last saw (0 or 1); -1 when the next tick repaints.
     int getLastState() const noexcept { return lastState; }

@@ -27,12 +27,12 @@ PushSelector::PushSelector (juce::AudioProcessorValueTreeState& tree, const juce
     if (param != nullptr)
         value = tree.getRawParameterValue (paramID);
 
-    startTimer (pollIntervalMs);
+    startSharedTimer (pollIntervalMs);
 }
 
 PushSelector::~PushSelector()
 {
-    stopTimer();
+    stopSharedTimer();
 }
 
 int PushSelector::currentIndex() const noexcept
@@ -66,7 +66,7 @@ void PushSelector::mouseDown (const juce::MouseEvent& e)
     repaint();
 }
 
-void PushSelector::timerCallback()
+void PushSelector::sharedTimerCallback()
 {
     if (const auto index = currentIndex(); index != lastIndex)
     {

@@ -3,12 +3,14 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/timing/SharedTimer.h"
+
 #include <atomic>
 
 // A row of push buttons for a choice parameter, one per label, 3 px apart; the selected one is
 // pressed and glows in its segment colour (or the accent). A click selects the segment whose
 // equal division of the whole width (gaps included) holds it.
-class PushSelector : public juce::Component, public juce::Timer
+class PushSelector : public juce::Component, public SharedTimer
 {
 public:
     static constexpr int pollIntervalMs = 83;
@@ -21,7 +23,7 @@ public:
 
     void mouseDown (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
-    void timerCallback() override;
+    void sharedTimerCallback() override;
 
     // The index the timer last saw; -1 when the next tick repaints.
     int getLastIndex() const noexcept { return lastIndex; }

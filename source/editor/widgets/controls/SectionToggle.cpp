@@ -109,12 +109,12 @@ SectionToggle::SectionToggle (juce::AudioProcessorValueTreeState& tree, const ju
       param (tree.getParameter (paramID)),
       value (tree.getRawParameterValue (paramID))
 {
-    startTimer (pollIntervalMs);
+    startSharedTimer (pollIntervalMs);
 }
 
 SectionToggle::~SectionToggle()
 {
-    stopTimer();
+    stopSharedTimer();
 }
 
 int SectionToggle::currentState() const noexcept
@@ -132,7 +132,7 @@ void SectionToggle::mouseDown (const juce::MouseEvent&)
     repaint();
 }
 
-void SectionToggle::timerCallback()
+void SectionToggle::sharedTimerCallback()
 {
     if (const auto state = currentState(); state != lastState)
     {

@@ -3,13 +3,15 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/timing/SharedTimer.h"
+
 #include <atomic>
 
 // The on/off switch beside a section title, for a bool parameter. Its look follows the style
 // flags, the last one first: `slideStyle` gives a slide switch whose thumb moves right and whose
 // track glows in the accent when on; `ledStyle` gives a recessed button with an LED and the label;
 // with neither, a recessed button with the label centred. A click toggles it.
-class SectionToggle : public juce::Component, public juce::Timer
+class SectionToggle : public juce::Component, public SharedTimer
 {
 public:
     static constexpr int pollIntervalMs = 83;
@@ -21,7 +23,7 @@ public:
 
     void mouseDown (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
-    void timerCallback() override;
+    void sharedTimerCallback() override;
 
     // The state the timer last saw (0 or 1); -1 when the next tick repaints.
     int getLastState() const noexcept { return lastState; }

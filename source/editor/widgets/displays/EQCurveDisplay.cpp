@@ -123,14 +123,14 @@ EQCurveDisplay::EQCurveDisplay (juce::AudioProcessorValueTreeState& tree, std::s
 {
     outputSpectrumDb.fill (spectrumSilenceDb);
     engineSpectrumDb.fill (spectrumSilenceDb);
-    startTimer (timerIntervalMs);
+    startSharedTimer (timerIntervalMs);
 }
 
 EQCurveDisplay::~EQCurveDisplay()
 {
     // A drag still open when the page goes must not leave the host inside a gesture.
     endDragGestures();
-    stopTimer();
+    stopSharedTimer();
 }
 
 EqCurveSnapshot EQCurveDisplay::readSnapshot() const noexcept
@@ -363,7 +363,7 @@ void EQCurveDisplay::mouseDoubleClick (const juce::MouseEvent& e)
     gain->endChangeGesture();
 }
 
-void EQCurveDisplay::timerCallback()
+void EQCurveDisplay::sharedTimerCallback()
 {
     if (refresh())
         repaint (areaToRepaint);
@@ -438,6 +438,10 @@ std::vector<float> EQCurveDisplay::spectrumColumns (const EqCurveGeometry& geome
 juce::Rectangle<int> EQCurveDisplay::takeChangedSpectrumArea (const EqCurveGeometry& geometry)
 {
     const std::array<const Spectrum*, 2> spectra { &outputSpectrumDb, &engineSpectrumDb };
+
+    // A column that moved by less than a quarter of a device pixel keeps its drawn height: a
+    // steady tone moves most columns by less than that on every tick.
+    const auto minVisibleStep = 0.25f / std::max (1.0f, juce::Component::getApproximateScaleFactorForComponent (this));
     int firstColumn = std::numeric_limits<int>::max(), lastColumn = -1;
     float topY = geometry.bottom();
     bool newColumns = false;
@@ -456,7 +460,7 @@ juce::Rectangle<int> EQCurveDisplay::takeChangedSpectrumArea (const EqCurveGeome
 
         for (size_t j = 0; j < columns.size(); ++j)
         {
-            if (columns[j] == shown[j])
+            if (std::abs (columns[j] - shown[j]) < minVisibleStep)
                 continue;
 
             firstColumn = std::min (firstColumn, static_cast<int> (j));
@@ -545,8 +549,8 @@ void EQCurveDisplay::paint (juce::Graphics& g)
 
     if (hasSpectrum)
     {
-        paintSpectrum (g, geometry, outputSpectrumDb, outputSpectrumFill, outputSpectrumStroke, 1.0f);
-        paintSpectrum (g, geometry, engineSpectrumDb, engineSpectrumFill, engineSpectrumStroke, 1.2f);
+        paintSpectrum (g, geometry, drawnColumns (geometry, 0), outputSpectrumFill, outputSpectrumStroke, 1.0f);
+        paintSpectrum (g, geometry, drawnColumns (geometry, 1), engineSpectrumFill, engineSpectrumStroke, 1.2f);
     }
 
     updateCurveShapes (geometry);
@@ -649,10 +653,22 @@ void EQCurveDisplay::paintLevelGrid (juce::Graphics& g, const EqCurveGeometry& g
     }
 }
 
-void EQCurveDisplay::paintSpectrum (juce::Graphics& g, const EqCurveGeometry& geometry, const Spectrum& spectrumDb,
-                                    juce::Colour fillColour, juce::Colour strokeColour, float thickness) const
+std::vector<float> EQCurveDisplay::drawnColumns (const EqCurveGeometry& geometry, size_t index) const
 {
-    const auto columns = spectrumColumns (geometry, spectrumDb);
+    auto columns = spectrumColumns (geometry, index == 0 ? outputSpectrumDb : engineSpectrumDb);
+
+    // The heights the last tick took, while they are for this plot: what a partial repaint beside
+    // an earlier one must draw to match it.
+    if (shownColumns[index].size() == columns.size())
+        return shownColumns[index];
+
+    return columns;
+}
+
+void EQCurveDisplay::paintSpectrum (juce::Graphics& g, const EqCurveGeometry& geometry,
+                                    const std::vector<float>& columns, juce::Colour fillColour,
+                                    juce::Colour strokeColour, float thickness) const
+{
     const float floorY = geometry.bottom();
     juce::Path area, line;
     bool anyAboveFloor = false;

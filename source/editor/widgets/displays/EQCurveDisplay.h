@@ -4,6 +4,8 @@
 #include <juce_dsp/juce_dsp.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/timing/SharedTimer.h"
+
 #include <array>
 #include <atomic>
 #include <memory>
@@ -21,7 +23,7 @@
 // The curve is designed with the equaliser's own band design fixed to 48 kHz, so it looks the
 // same at every host rate. A 33 ms timer transforms the meter state's rings and repaints only
 // when the parameters, the rate or a visible spectrum bin changed. Message thread only.
-class EQCurveDisplay : public juce::Component, private juce::Timer
+class EQCurveDisplay : public juce::Component, private SharedTimer
 {
 public:
     static constexpr int fftOrder = 11;
@@ -113,7 +115,7 @@ private:
         juce::RangedAudioParameter* frequency = nullptr; // the MF band's only
     };
 
-    void timerCallback() override;
+    void sharedTimerCallback() override;
 
     void transformRing (const MeterState::Ring& ring, const std::atomic<int>& writeIndex, FftBuffer& buffer,
                         Spectrum& spectrumDb) noexcept;
@@ -148,7 +150,9 @@ private:
     void paintFrequencyGrid (juce::Graphics& g, const EqCurveGeometry& geometry) const;
     void paintTitle (juce::Graphics& g) const;
     void paintLevelGrid (juce::Graphics& g, const EqCurveGeometry& geometry) const;
-    void paintSpectrum (juce::Graphics& g, const EqCurveGeometry& geometry, const Spectrum& spectrumDb,
+    // The column heights a paint draws a spectrum with (0: the output, 1: the engine's).
+    std::vector<float> drawnColumns (const EqCurveGeometry& geometry, size_t index) const;
+    void paintSpectrum (juce::Graphics& g, const EqCurveGeometry& geometry, const std::vector<float>& columns,
                         juce::Colour fillColour, juce::Colour strokeColour, float thickness) const;
     void paintCurve (juce::Graphics& g, const EqCurveGeometry& geometry) const;
     void paintHandles (juce::Graphics& g) const;

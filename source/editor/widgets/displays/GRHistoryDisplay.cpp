@@ -37,12 +37,12 @@ juce::Path historyPath (const GRHistoryLayout& layout, PointY&& yOfPoint)
 
 GRHistoryDisplay::GRHistoryDisplay (std::shared_ptr<MeterState> state) : meterState (std::move (state))
 {
-    startTimer (timerIntervalMs);
+    startSharedTimer (timerIntervalMs);
 }
 
 GRHistoryDisplay::~GRHistoryDisplay()
 {
-    stopTimer();
+    stopSharedTimer();
     meterState.reset();
 }
 
@@ -58,7 +58,7 @@ bool GRHistoryDisplay::refresh()
     return true;
 }
 
-void GRHistoryDisplay::timerCallback()
+void GRHistoryDisplay::sharedTimerCallback()
 {
     if (refresh())
         repaint (areaToRepaint);

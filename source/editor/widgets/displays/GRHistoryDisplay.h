@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/timing/SharedTimer.h"
+
 #include <memory>
 
 #include "dsp/MeterState.h"
@@ -12,7 +14,7 @@
 // reduction hanging from the top of a 0..-40 dB grid as a red fill, the input level as a grey
 // line on the same grid, and a readout of the current reduction. A 33 ms timer advances the
 // history and repaints only when it moved or its newest values changed. Message thread only.
-class GRHistoryDisplay : public juce::Component, private juce::Timer
+class GRHistoryDisplay : public juce::Component, private SharedTimer
 {
 public:
     // `meterState` may be null: the history then stays flat.
@@ -34,7 +36,7 @@ public:
     void paint (juce::Graphics& g) override;
 
 private:
-    void timerCallback() override;
+    void sharedTimerCallback() override;
 
     // What does not move: the panel, the grid with its labels and the footer.
     void paintStaticParts (juce::Graphics& g, const GRHistoryLayout& layout) const;

@@ -187,16 +187,41 @@ void AnalogVU::repaintChangedLayers()
         if (key == previous)
             continue;
 
+        // Only the needle moved (the key's upper half, source and faces, is the same): repaint
+        // where it was and where it is, not the whole window; a step too small to see waits.
+        const auto onlyTheNeedle = previous != noLayerKey && (previous >> 32) == (key >> 32);
+
+        if (onlyTheNeedle && ! isVisibleStep (i, angleFromBits (previous), angleFromBits (key)))
+            continue;
+
         layerKey[static_cast<size_t> (i)] = key;
 
-        // Only the needle moved (the key's upper half, source and faces, is the same): repaint
-        // where it was and where it is, not the whole window.
-        if (previous != noLayerKey && (previous >> 32) == (key >> 32))
+        if (onlyTheNeedle)
             layer->repaint (
                 layer->needleArea (angleFromBits (previous)).getUnion (layer->needleArea (angleFromBits (key))));
         else
             layer->repaint();
     }
+}
+
+bool AnalogVU::isVisibleStep (int index, float shownAngle, float newAngle) const
+{
+    // A needle that came to rest is drawn exactly where it rests.
+    const auto c = channelIndex (index);
+
+    if (needleDb[c] == targetDb[c])
+        return true;
+
+    const auto* layer = layers[c].get();
+    const auto length = VuNeedleGeometry::forFace (getWindowBounds (getMeterBounds (index))).length;
+    const auto devicePixels = juce::Component::getApproximateScaleFactorForComponent (layer);
+    return std::abs (newAngle - shownAngle) * length * devicePixels >= minVisibleTipStep;
+}
+
+float AnalogVU::getShownAngle (int index) const noexcept
+{
+    const auto key = layerKey[channelIndex (index)];
+    return key != noLayerKey ? angleFromBits (key) : angleForValue (needleDb[channelIndex (index)]);
 }
 
 float AnalogVU::angleForValue (float value) const noexcept

@@ -50,6 +50,7 @@ public:
     static constexpr float settleAngle = 0.00048828125f; // 2^-11 rad: closer counts as arrived
     static constexpr int settleTicks = 2;
     static constexpr std::uint64_t noLayerKey = ~std::uint64_t { 0 };
+    static constexpr float minVisibleTipStep = 0.25f; // device pixels
 
     AnalogVU();
     explicit AnalogVU (Images images);
@@ -78,8 +79,14 @@ public:
     void settleNeedle (float& needle, float target, int& count) const;
 
     // Repaints the layers whose needle angle or look changed since their last repaint, or the
-    // whole VU when it has no layers.
+    // whole VU when it has no layers. A moving needle whose tip would move less than a quarter of
+    // a device pixel keeps its drawn angle until the steps add up to more, or until it comes to
+    // rest on its target: a steady tone wobbles the needle by less than that on every tick, and
+    // each repaint draws the needle's blurred shadow anew.
     void repaintChangedLayers();
+
+    // The angle the layers draw the needle at: the one of their last repaint.
+    float getShownAngle (int index) const noexcept;
 
     // The needle angle for a reading of the current source: a level against the reference, or a
     // gain reduction (0 dB at the scale's 0, 20 dB and more at the left stop).
@@ -119,6 +126,7 @@ private:
     int numShownMeters() const noexcept { return stereo ? 2 : 1; }
     std::uint64_t makeLayerKey (int index) const noexcept;
     float cleanTarget (float db) const noexcept;
+    bool isVisibleStep (int index, float shownAngle, float newAngle) const;
 
     bool imagesLoaded = false;
     bool lit = true;

@@ -215,7 +215,7 @@ void AnalogVU::WindowLayer::paintFaceTexts (juce::Graphics& g, juce::Rectangle<f
 void AnalogVU::WindowLayer::paintNeedle (juce::Graphics& g, const Frame& frame)
 {
     const auto geometry = VuNeedleGeometry::forFace (frame.window);
-    const auto angle = owner->angleForValue (owner->needleDb[static_cast<size_t> (index)]);
+    const auto angle = owner->getShownAngle (index);
 
     if (owner->lit)
         paintNeedleShadow (g, frame, geometry, angle);

@@ -64,15 +64,15 @@ TEST (FreqSwitch, HostChangeShowsAfterOneTimerTick)
     MirovelChannelProcessor processor;
     FreqSwitch control (processor.apvts, "hfFreqHi", "8k", "16k", "HF FREQ");
     EXPECT_EQ (control.getLastState(), -1);
-    EXPECT_TRUE (control.isTimerRunning());
-    EXPECT_EQ (control.getTimerInterval(), 66);
+    EXPECT_TRUE (control.isSharedTimerRunning());
+    EXPECT_EQ (control.getSharedTimerInterval(), 66);
 
-    control.timerCallback();
+    control.sharedTimerCallback();
     EXPECT_EQ (control.getLastState(), 0);
 
     setPlain (processor.apvts, "hfFreqHi", 1.0f);
     EXPECT_EQ (control.getLastState(), 0);
-    control.timerCallback();
+    control.sharedTimerCallback();
     EXPECT_EQ (control.getLastState(), 1);
 }
 
@@ -81,7 +81,7 @@ TEST (FreqSwitch, PaintBeforeTheTimerSawAChangeAsksForOneMoreRepaint)
     MirovelChannelProcessor processor;
     FreqSwitch control (processor.apvts, "hfFreqHi", "8k", "16k", "HF FREQ");
     control.setSize (72, 40);
-    control.timerCallback();
+    control.sharedTimerCallback();
 
     setPlain (processor.apvts, "hfFreqHi", 1.0f);
     const auto image = render (control);
@@ -91,7 +91,7 @@ TEST (FreqSwitch, PaintBeforeTheTimerSawAChangeAsksForOneMoreRepaint)
     const auto [left, right] = halfGlow (image);
     EXPECT_GT (right, left + 20.0f);
 
-    control.timerCallback();
+    control.sharedTimerCallback();
     EXPECT_EQ (control.getLastState(), 1);
 }
 
@@ -156,7 +156,7 @@ TEST (FreqSwitch, WithoutItsParameterItDrawsOffAndIgnoresClicks)
     control.setSize (72, 40);
 
     click (control, 60.0f);
-    control.timerCallback();
+    control.sharedTimerCallback();
 
     EXPECT_EQ (control.getLastState(), 0);
     EXPECT_EQ (processor.apvts.copyState().toXmlString(), before);

@@ -38,12 +38,12 @@ TEST (PolarityDot, HostChangeShowsAfterOneTimerTick)
 {
     MirovelChannelProcessor processor;
     PolarityDot dot (processor.apvts, "polarity");
-    EXPECT_EQ (dot.getTimerInterval(), 83);
+    EXPECT_EQ (dot.getSharedTimerInterval(), 83);
 
-    dot.timerCallback();
+    dot.sharedTimerCallback();
     setPlain (processor.apvts, "polarity", 1.0f);
     EXPECT_EQ (dot.getLastState(), 0);
-    dot.timerCallback();
+    dot.sharedTimerCallback();
     EXPECT_EQ (dot.getLastState(), 1);
 
     // Painted before the timer saw the next change: one more repaint is due.

@@ -96,18 +96,18 @@ TEST (PushSelector, HostChangeShowsAfterOneTimerTick)
 {
     MirovelChannelProcessor processor;
     auto selector = makeBloomSelector (processor);
-    EXPECT_EQ (selector->getTimerInterval(), 83);
+    EXPECT_EQ (selector->getSharedTimerInterval(), 83);
 
-    selector->timerCallback();
+    selector->sharedTimerCallback();
     EXPECT_EQ (selector->getLastIndex(), 0);
     setPlain (processor.apvts, "bloomMode", 2.0f);
-    selector->timerCallback();
+    selector->sharedTimerCallback();
     EXPECT_EQ (selector->getLastIndex(), 2);
 
     setPlain (processor.apvts, "bloomMode", 1.0f);
     render (*selector);
     EXPECT_EQ (selector->getLastIndex(), -1);
-    selector->timerCallback();
+    selector->sharedTimerCallback();
     EXPECT_EQ (selector->getLastIndex(), 1);
 }
 
@@ -123,7 +123,7 @@ TEST (PushSelector, OnlyAChoiceParameterBindsIt)
         selector.setSize (110, 18);
 
         selector.mouseDown (mouseEvent (selector, { 100, 9 }, leftButton, { 100, 9 }));
-        selector.timerCallback();
+        selector.sharedTimerCallback();
 
         EXPECT_EQ (selector.getLastIndex(), 0);
         EXPECT_EQ (processor.apvts.copyState().toXmlString(), before);

@@ -52,18 +52,18 @@ TEST (SectionToggle, HostChangeShowsAfterOneTimerTick)
 {
     MirovelChannelProcessor processor;
     auto toggle = makeSlide (processor, "compOn");
-    EXPECT_EQ (toggle->getTimerInterval(), 83);
+    EXPECT_EQ (toggle->getSharedTimerInterval(), 83);
 
-    toggle->timerCallback();
+    toggle->sharedTimerCallback();
     EXPECT_EQ (toggle->getLastState(), 0);
     setPlain (processor.apvts, "compOn", 1.0f);
-    toggle->timerCallback();
+    toggle->sharedTimerCallback();
     EXPECT_EQ (toggle->getLastState(), 1);
 
     setPlain (processor.apvts, "compOn", 0.0f);
     render (*toggle);
     EXPECT_EQ (toggle->getLastState(), -1);
-    toggle->timerCallback();
+    toggle->sharedTimerCallback();
     EXPECT_EQ (toggle->getLastState(), 0);
 }
 
@@ -109,7 +109,7 @@ TEST (SectionToggle, WithoutItsParameterItDrawsOffAndIgnoresClicks)
     auto toggle = makeSlide (processor, "noSuchParameter");
 
     toggle->mouseDown (mouseEvent (*toggle, { 10, 9 }, leftButton, { 10, 9 }));
-    toggle->timerCallback();
+    toggle->sharedTimerCallback();
 
     EXPECT_EQ (toggle->getLastState(), 0);
     EXPECT_EQ (processor.apvts.copyState().toXmlString(), before);

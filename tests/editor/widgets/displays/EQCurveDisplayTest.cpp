@@ -545,3 +545,30 @@ TEST (EQCurveDisplay, ASilentSpectrumDrawsNothingAtItsFloor)
     tick (*silent.display, 40);
     EXPECT_EQ (countDiffering (displaytest::render (*silent.display)), 0) << "decayed to the floor";
 }
+
+// A steady sine whose level wobbles by a hundredth of a dB from tick to tick: once its spectrum
+// has settled, the columns move by far less than a quarter pixel and nothing repaints; the same
+// sine 6 dB louder repaints.
+TEST (EQCurveDisplay, SpectrumStepsTooSmallToSeeRepaintNothing)
+{
+    Fixture f;
+    auto& d = *f.display;
+    d.refresh();
+
+    for (int tick = 0; tick < 60; ++tick)
+    {
+        const auto amplitude = tick % 2 == 0 ? 0.25f : 0.25f * 1.00115f; // +0.01 dB
+        push (f.meters->outputRing, f.meters->outputRingWrite, binCentredSine (40, amplitude, 2048));
+        d.refresh();
+    }
+
+    for (int tick = 0; tick < 10; ++tick)
+    {
+        const auto amplitude = tick % 2 == 0 ? 0.25f : 0.25f * 1.00115f;
+        push (f.meters->outputRing, f.meters->outputRingWrite, binCentredSine (40, amplitude, 2048));
+        EXPECT_FALSE (d.refresh()) << "tick " << tick;
+    }
+
+    push (f.meters->outputRing, f.meters->outputRingWrite, binCentredSine (40, 0.5f, 2048));
+    EXPECT_TRUE (d.refresh());
+}

@@ -96,11 +96,49 @@ TEST (AnalogVU, NeedleFromSilenceSnapsOntoItsTargetOnTick28AndThenStopsRepaintin
     tick (vu);
     EXPECT_EQ (vu.getNeedleDb (0), -18.0f);
     EXPECT_EQ (vu.getNeedleDb (1), -18.0f);
-    EXPECT_EQ (layerRepaints.take(), 27); // ticks 1 and 2 both leave the needle on the left stop
+    // Ticks 1 and 2 both leave the needle on the left stop; the last steps before the snap move
+    // the tip by less than a quarter pixel and wait for it, which draws the needle at its target.
+    EXPECT_EQ (layerRepaints.take(), 20);
+    EXPECT_EQ (vu.getShownAngle (0), vu.angleForValue (-18.0f));
 
     tick (vu, 100);
     EXPECT_EQ (layerRepaints.take(), 0);
     EXPECT_EQ (vu.getNeedleDb (0), -18.0f);
+}
+
+// A steady tone wobbles the target by a few hundredths of a dB on every tick: the needle follows
+// it, but its drawn angle (and so the picture) changes only once the tip would move a quarter of a
+// device pixel, at 100 % and at 200 %.
+TEST (AnalogVU, StepsTooSmallToSeeRepaintNothingUntilTheyAddUp)
+{
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE (scale);
+        AnalogVU vu;
+        vu.setBounds (0, 0, 187, 100);
+        vu.setTransform (juce::AffineTransform::scale (scale));
+        vu.setTargets (-18.0f, -18.0f);
+        tick (vu, 60);
+        RepaintCounter layerRepaints (*vu.getLayer (0));
+
+        const auto length = VuNeedleGeometry::forFace (AnalogVU::getWindowBounds (vu.getMeterBounds (0))).length;
+        const auto quarterPixel = 0.25f / (length * scale);
+
+        for (int t = 0; t < 50; ++t)
+        {
+            vu.setTargets (t % 2 == 0 ? -17.97f : -18.03f, -18.0f);
+            tick (vu);
+            EXPECT_LT (std::abs (vu.getShownAngle (0) - vu.angleForValue (vu.getNeedleDb (0))), quarterPixel);
+        }
+
+        EXPECT_EQ (layerRepaints.take(), 0);
+
+        // A real move repaints on every tick until the steps get small again.
+        vu.setTargets (-10.0f, -18.0f);
+        tick (vu);
+        EXPECT_EQ (layerRepaints.take(), 1);
+        EXPECT_EQ (vu.getShownAngle (0), vu.angleForValue (vu.getNeedleDb (0)));
+    }
 }
 
 TEST (AnalogVU, SettleCountRestartsOnAnyLargeDifference)
