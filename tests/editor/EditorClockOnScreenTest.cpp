@@ -12,35 +12,6 @@
 
 // A window on the X screen (CTest runs this under xvfb-run) ticks its meters from its vertical
 // blanks, and from timers again once it leaves the screen.
-namespace
-{
-bool dispatchUntil (const std::function<bool()>& done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
-
-    while (! done())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-
-    return true;
-}
-
-void playSine (EditorRig& rig, float amplitude)
-{
-    std::vector<float> sine (24000);
-
-    for (size_t i = 0; i < sine.size(); ++i)
-        sine[i] = amplitude * std::sin (2.0f * juce::MathConstants<float>::pi * 1000.0f * (float) i / 48000.0f);
-
-    rig.harness.runSame (sine, 1, 512);
-}
-} // namespace
-
 TEST (EditorClockOnScreen, AWindowOnScreenTicksFromItsVerticalBlanksAndFromTimersOffIt)
 {
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
@@ -60,7 +31,7 @@ TEST (EditorClockOnScreen, AWindowOnScreenTicksFromItsVerticalBlanksAndFromTimer
     EXPECT_FALSE (SharedTimer::getClockFor (MirovelChannelEditor::timerIntervalMs)->isTimerRunning());
 
     // The needle follows a sine on vertical blanks alone.
-    playSine (rig, 0.5f);
+    rig.playSine (0.5f, 1, 24000);
     EXPECT_TRUE (dispatchUntil ([&] { return vu.getTargetDb (0) > -12.0f && vu.getNeedleDb (0) > -12.5f; }));
 
     // Off the screen the vertical blanks stop: timers take over and the needle falls with silence.
@@ -68,6 +39,6 @@ TEST (EditorClockOnScreen, AWindowOnScreenTicksFromItsVerticalBlanksAndFromTimer
     ASSERT_TRUE (dispatchUntil ([] { return ! SharedTimer::isPaced(); }));
     EXPECT_TRUE (SharedTimer::getClockFor (MirovelChannelEditor::timerIntervalMs)->isTimerRunning());
 
-    playSine (rig, 0.0f);
+    rig.playSine (0.0f, 1, 24000);
     EXPECT_TRUE (dispatchUntil ([&] { return vu.getNeedleDb (0) < -40.0f; }));
 }

@@ -43,24 +43,6 @@ protected:
         XFlush (display);
     }
 
-    // Runs the message loop, X events included, until `done` or the time is up.
-    static bool dispatchUntil (const std::function<bool()>& done,
-                               std::chrono::milliseconds limit = std::chrono::seconds (5))
-    {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-
-        while (! done())
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        }
-
-        return true;
-    }
-
     Display* display = nullptr;
 };
 
@@ -86,6 +68,11 @@ TEST_F (EditorTooltipOnScreen, TheTipWindowComesWithThePointerShowsTipsAndGoesWi
     editor.setTopLeftPosition (0, 0);
     editor.addToDesktop (0);
     editor.setVisible (true);
+
+    // JUCE shows tips only while a window of the process is active, as a host's window is when a
+    // person works in it.
+    editor.toFront (true);
+    ASSERT_TRUE (dispatchUntil ([] { return juce::Process::isForegroundProcess(); }));
     auto* button = findButtonWithTip (editor.getToolbar());
     ASSERT_NE (button, nullptr);
 

@@ -3,7 +3,9 @@
 #include "editor/MirovelChannelEditor.h"
 #include "support/ProcessorHarness.h"
 
+#include <cmath>
 #include <memory>
+#include <vector>
 
 // A processor prepared as a host prepares it, with the editor settings a session restored, and
 // its editor.
@@ -31,6 +33,17 @@ struct EditorRig
     {
         for (int i = 0; i < times; ++i)
             editor->sharedTimerCallback();
+    }
+
+    // A 1 kHz sine through the processor, in 512-frame blocks, the same on every channel.
+    void playSine (float amplitude, int channels, size_t frames = 48000)
+    {
+        std::vector<float> sine (frames);
+
+        for (size_t i = 0; i < sine.size(); ++i)
+            sine[i] = amplitude * std::sin (2.0f * juce::MathConstants<float>::pi * 1000.0f * (float) i / 48000.0f);
+
+        harness.runSame (sine, channels, 512);
     }
 
     ProcessorHarness harness;

@@ -407,12 +407,7 @@ TEST (EditorTimer, ASineThroughTheProcessorMovesTheInputNeedle)
 {
     EditorRig rig (2);
     rig.harness.setNeutral();
-    std::vector<float> sine (48000);
-
-    for (size_t i = 0; i < sine.size(); ++i)
-        sine[i] = 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 1000.0f * (float) i / 48000.0f);
-
-    rig.harness.runSame (sine, 2, 512);
+    rig.playSine (0.5f, 2);
     rig.tick (20);
 
     const auto expected = 20.0f * std::log10 (0.5f / std::sqrt (2.0f));
@@ -460,12 +455,7 @@ TEST (EditorTimer, OneTickOfEachSharedClockDrivesEverythingOfThatPeriod)
 {
     EditorRig rig (2);
     rig.harness.setNeutral();
-    std::vector<float> sine (48000);
-
-    for (size_t i = 0; i < sine.size(); ++i)
-        sine[i] = 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 1000.0f * (float) i / 48000.0f);
-
-    rig.harness.runSame (sine, 2, 512);
+    rig.playSine (0.5f, 2);
 
     auto states = polledStates (*rig.editor);
     ASSERT_EQ (states.size(), 2u);

@@ -37,23 +37,6 @@ struct LoggingTimer : SharedTimer
     std::function<void()> onTick;
 };
 
-// Runs the real message loop, timer thread included, until `done` or a generous deadline.
-bool dispatchUntil (const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds (5))
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-
-    while (! done())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-
-    return true;
-}
-
 size_t count (const std::vector<std::string>& log, const std::string& name)
 {
     return static_cast<size_t> (std::count (log.begin(), log.end(), name));

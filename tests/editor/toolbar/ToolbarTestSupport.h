@@ -21,9 +21,9 @@ struct InspectableToolbar : TalvoToolbar
     using TalvoToolbar::channelUpButton;
     using TalvoToolbar::currentIndex;
     using TalvoToolbar::currentName;
+    using TalvoToolbar::hasNameEditor;
     using TalvoToolbar::menuIdToIndex;
     using TalvoToolbar::messageLine;
-    using TalvoToolbar::hasNameEditor;
     using TalvoToolbar::nameEditor;
     using TalvoToolbar::namingMode;
     using TalvoToolbar::okButton;
