@@ -187,6 +187,14 @@ int countDifferences (const juce::Image& first, const juce::Image& second, const
                 count += apart (first.getPixelAt (x, y), second.getPixelAt (x, y)) > tolerance ? 1 : 0;
     return count;
 }
+// The pop-up windows' areas on the screen, for a failure's message.
+juce::String describePopups (const XScreen& screen, StandaloneProcess& program, XScreen::WindowId mainWindow)
+{
+    juce::StringArray areas;
+    for (const auto popup : popupWindows (screen, program, mainWindow))
+        areas.add (screen.getScreenBounds (popup).toString());
+    return "pop-ups: [" + areas.joinIntoString ("; ") + "]";
+}
 } // namespace
 
 // The program started with a home folder of its own, its window shown, and where the editor sits
@@ -205,11 +213,22 @@ protected:
                                         << log.loadFileAsString();
         window = *found;
 
+        // The window takes its final place and size, and the page paints, within a second or so.
+        std::this_thread::sleep_for (1500ms);
         bounds = screen.getScreenBounds (window);
         ASSERT_GE (bounds.getWidth(), EditorAreas::designWidth);
         ASSERT_GE (bounds.getHeight(), EditorAreas::fullHeight);
         const auto border = (bounds.getWidth() - EditorAreas::designWidth) / 2;
         editorOrigin = { bounds.getX() + border, bounds.getBottom() - border - EditorAreas::fullHeight };
+    }
+
+    // A click as a hand makes it: the pointer rests on the spot a moment first, since JUCE's menus
+    // follow the pointer on a 20 Hz timer.
+    bool pointAndClick (juce::Point<int> at) const
+    {
+        const auto moved = screen.movePointer (at);
+        std::this_thread::sleep_for (200ms);
+        return moved && screen.click (at);
     }
 
     XScreen screen;
@@ -225,9 +244,7 @@ TEST_F (StandaloneWindow, ShowsTheFullPageInAWindowOfItsOwn)
 {
     const auto originInShot = editorOrigin - bounds.getPosition();
 
-    // A second for the page to paint and its timers to run a few times; a busy machine may need
-    // longer before the header shows.
-    std::this_thread::sleep_for (1000ms);
+    // A busy machine may need longer than the fixture's wait before the header shows.
     juce::Image shot;
     for (int attempt = 0; attempt < 40; ++attempt)
     {
@@ -261,7 +278,6 @@ TEST_F (StandaloneWindow, ShowsTheFullPageInAWindowOfItsOwn)
 // for seconds.
 TEST_F (StandaloneWindow, AScaleChosenFromTheOptionsMenuPaintsTheWholeGrownWindow)
 {
-    std::this_thread::sleep_for (1500ms);
     const auto before = bounds;
 
     // The options button is the toolbar's last control, at the window's right end.
@@ -309,16 +325,14 @@ TEST_F (StandaloneWindow, AScaleChosenFromTheOptionsMenuPaintsTheWholeGrownWindo
 // look as it does once the window has repainted the whole of itself.
 TEST_F (StandaloneWindow, APresetPickedFromThePresetMenuLeavesNothingOfTheMenuOnTheWindow)
 {
-    std::this_thread::sleep_for (1500ms);
-
     for (int pick = 1; pick <= 3; ++pick)
     {
         SCOPED_TRACE ("pick " + std::to_string (pick));
 
         // The preset button is the toolbar's wide middle control.
-        ASSERT_TRUE (screen.click (editorOrigin + juce::Point<int> (625, 34)));
+        ASSERT_TRUE (pointAndClick (editorOrigin + juce::Point<int> (625, 34)));
         const auto menu = waitForPopups (screen, program, window, 1);
-        ASSERT_TRUE (menu.has_value()) << "the preset menu did not open";
+        ASSERT_TRUE (menu.has_value()) << "the preset menu did not open; " << describePopups (screen, program, window);
         std::this_thread::sleep_for (300ms);
 
         // The pointer on the second category opens its presets beside it; at 100 % the rows are
@@ -326,7 +340,7 @@ TEST_F (StandaloneWindow, APresetPickedFromThePresetMenuLeavesNothingOfTheMenuOn
         const auto mainMenu = screen.getScreenBounds (menu->front());
         ASSERT_TRUE (screen.movePointer ({ mainMenu.getCentreX(), mainMenu.getY() + 2 + 22 + 11 }));
         const auto menus = waitForPopups (screen, program, window, 2);
-        ASSERT_TRUE (menus.has_value()) << "the sub-menu did not open";
+        ASSERT_TRUE (menus.has_value()) << "the sub-menu did not open; " << describePopups (screen, program, window);
         std::this_thread::sleep_for (300ms);
 
         juce::RectangleList<int> menuArea;
@@ -341,8 +355,9 @@ TEST_F (StandaloneWindow, APresetPickedFromThePresetMenuLeavesNothingOfTheMenuOn
 
         // The first or the second preset, so that every pick changes the preset.
         const auto row = pick % 2;
-        ASSERT_TRUE (screen.click ({ subMenu.getCentreX(), subMenu.getY() + 2 + 22 * row + 11 }));
-        ASSERT_TRUE (waitForPopups (screen, program, window, 0).has_value()) << "the menu did not close";
+        ASSERT_TRUE (pointAndClick ({ subMenu.getCentreX(), subMenu.getY() + 2 + 22 * row + 11 }));
+        ASSERT_TRUE (waitForPopups (screen, program, window, 0).has_value())
+            << "the menu did not close; " << describePopups (screen, program, window);
 
         // A repaint takes a frame; the fault lasted seconds. Any input now would let the program
         // handle the waiting message and hide the fault, so the window only gets the exposes.

@@ -322,6 +322,11 @@ bool XScreen::click (juce::Point<int> at) const
     auto* display = connection->display;
     XTestFakeMotionEvent (display, DefaultScreen (display), at.x, at.y, CurrentTime);
     XTestFakeButtonEvent (display, 1, True, CurrentTime);
+    XFlush (display);
+
+    // A hand holds the button down a moment. JUCE's menus look at the button on a timer as well
+    // as in their mouse callbacks, and may miss a press and release that come together.
+    std::this_thread::sleep_for (std::chrono::milliseconds (80));
     XTestFakeButtonEvent (display, 1, False, CurrentTime);
     XFlush (display);
     return true;
