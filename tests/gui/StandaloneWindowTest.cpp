@@ -152,12 +152,13 @@ std::vector<XScreen::WindowId> popupWindows (const XScreen& screen, StandalonePr
     return windows;
 }
 
-// Waits up to two seconds for the program to show `count` pop-up windows (0: for all of them to
-// go), watching from the test's own connection only, so the program gets no input meanwhile.
+// Waits up to `patience` for the program to show `count` pop-up windows (0: for all of them to go),
+// watching from the test's own connection only, so the program gets no input meanwhile.
 std::optional<std::vector<XScreen::WindowId>> waitForPopups (const XScreen& screen, StandaloneProcess& program,
-                                                             XScreen::WindowId mainWindow, size_t count)
+                                                             XScreen::WindowId mainWindow, size_t count,
+                                                             std::chrono::milliseconds patience = 2000ms)
 {
-    for (int attempt = 0; attempt < 100 && program.isRunning(); ++attempt)
+    for (int attempt = 0; attempt < patience / 20ms && program.isRunning(); ++attempt)
     {
         if (auto popups = popupWindows (screen, program, mainWindow); popups.size() == count)
             return popups;
@@ -329,9 +330,14 @@ TEST_F (StandaloneWindow, APresetPickedFromThePresetMenuLeavesNothingOfTheMenuOn
     {
         SCOPED_TRACE ("pick " + std::to_string (pick));
 
-        // The preset button is the toolbar's wide middle control.
-        ASSERT_TRUE (pointAndClick (editorOrigin + juce::Point<int> (625, 34)));
-        const auto menu = waitForPopups (screen, program, window, 1);
+        // The preset button is the toolbar's wide middle control. Without a window manager JUCE now
+        // and then takes no notice of a click on it (about one pick in ten): a person clicks again.
+        std::optional<std::vector<XScreen::WindowId>> menu;
+        for (int click = 0; click < 3 && ! menu; ++click)
+        {
+            ASSERT_TRUE (pointAndClick (editorOrigin + juce::Point<int> (625, 34)));
+            menu = waitForPopups (screen, program, window, 1, 700ms);
+        }
         ASSERT_TRUE (menu.has_value()) << "the preset menu did not open; " << describePopups (screen, program, window);
         std::this_thread::sleep_for (300ms);
 
