@@ -321,7 +321,7 @@ TEST_F (StandaloneWindow, AScaleChosenFromTheOptionsMenuPaintsTheWholeGrownWindo
 // When a menu's windows go, the X server tells the window beneath which part to paint again; JUCE
 // 7 on Linux reads that message while it waits for the menu window's destruction and handles it
 // only when more bytes reach its connection (input, or a paint of its own), so the part the menu
-// covered went on showing the menu (in 17 of 18 picks on a bare X server, 5 of 12 under a window
+// covered went on showing the menu (in 31 of 33 picks on a bare X server, 14 of 24 under a window
 // manager, for seconds). Half a second after each pick, with no input in between, that part must
 // look as it does once the window has repainted the whole of itself.
 TEST_F (StandaloneWindow, APresetPickedFromThePresetMenuLeavesNothingOfTheMenuOnTheWindow)
