@@ -85,6 +85,20 @@ std::vector<Window> childrenOf (Display* display, Window window)
     return result;
 }
 
+// The root's children and theirs: a program's own windows, and those a window manager has put into
+// frames of its own.
+std::vector<Window> topLevelWindows (Display* display)
+{
+    std::vector<Window> result;
+    for (auto child : childrenOf (display, DefaultRootWindow (display)))
+    {
+        result.push_back (child);
+        for (auto framed : childrenOf (display, child))
+            result.push_back (framed);
+    }
+    return result;
+}
+
 int countBelow (Display* display, Window window)
 {
     int count = 0;
@@ -216,7 +230,7 @@ std::optional<XScreen::WindowId> XScreen::findWindow (const juce::String& title,
     auto* display = connection->display;
     const auto pidAtom = XInternAtom (display, "_NET_WM_PID", False);
 
-    for (auto window : childrenOf (display, DefaultRootWindow (display)))
+    for (auto window : topLevelWindows (display))
     {
         XWindowAttributes attributes {};
         if (XGetWindowAttributes (display, window, &attributes) == 0 || attributes.map_state != IsViewable)
@@ -236,6 +250,29 @@ std::optional<XScreen::WindowId> XScreen::findWindow (const juce::String& title,
     return std::nullopt;
 }
 
+std::vector<XScreen::WindowId> XScreen::findWindowsOf (pid_t pid) const
+{
+    std::vector<WindowId> found;
+    if (! isOpen())
+        return found;
+
+    auto* display = connection->display;
+    const auto pidAtom = XInternAtom (display, "_NET_WM_PID", False);
+
+    for (auto window : topLevelWindows (display))
+    {
+        XWindowAttributes attributes {};
+        if (XGetWindowAttributes (display, window, &attributes) == 0 || attributes.map_state != IsViewable)
+            continue;
+
+        if (const auto owner = readCardinal (display, window, pidAtom);
+            owner && *owner == static_cast<unsigned long> (pid))
+            found.push_back (window);
+    }
+
+    return found;
+}
+
 juce::Rectangle<int> XScreen::getScreenBounds (WindowId window) const
 {
     if (! isOpen())
@@ -252,9 +289,29 @@ juce::Rectangle<int> XScreen::getScreenBounds (WindowId window) const
     return { x, y, attributes.width, attributes.height };
 }
 
+void XScreen::exposeWhole (WindowId window) const
+{
+    if (! isOpen())
+        return;
+
+    // A zero width and height clear to the window's edges; True sends the Expose events.
+    XClearArea (connection->display, window, 0, 0, 0, 0, True);
+    XFlush (connection->display);
+}
+
 int XScreen::countWindows() const
 {
     return isOpen() ? countBelow (connection->display, DefaultRootWindow (connection->display)) : 0;
+}
+
+bool XScreen::movePointer (juce::Point<int> to) const
+{
+    if (! isOpen())
+        return false;
+
+    XTestFakeMotionEvent (connection->display, DefaultScreen (connection->display), to.x, to.y, CurrentTime);
+    XFlush (connection->display);
+    return true;
 }
 
 bool XScreen::click (juce::Point<int> at) const
@@ -265,6 +322,11 @@ bool XScreen::click (juce::Point<int> at) const
     auto* display = connection->display;
     XTestFakeMotionEvent (display, DefaultScreen (display), at.x, at.y, CurrentTime);
     XTestFakeButtonEvent (display, 1, True, CurrentTime);
+    XFlush (display);
+
+    // A hand holds the button down a moment. JUCE's menus look at the button on a timer as well
+    // as in their mouse callbacks, and may miss a press and release that come together.
+    std::this_thread::sleep_for (std::chrono::milliseconds (80));
     XTestFakeButtonEvent (display, 1, False, CurrentTime);
     XFlush (display);
     return true;

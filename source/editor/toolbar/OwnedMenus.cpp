@@ -16,13 +16,38 @@ void OwnedMenus::showAsync (juce::PopupMenu menu, const juce::PopupMenu::Options
     auto& modal = *juce::ModalComponentManager::getInstance();
     const auto openBefore = modal.getNumModalComponents();
 
-    menu.showMenuAsync (options, std::move (callback));
+    menu.showMenuAsync (options, repaintingBeneathFirst (options, std::move (callback)));
 
     windows.erase (std::remove_if (windows.begin(), windows.end(), [] (const auto& w) { return ! isOpen (w); }),
                    windows.end());
 
     if (modal.getNumModalComponents() > openBefore)
         windows.emplace_back (modal.getModalComponent (0));
+}
+
+// Closing a menu destroys its windows, and JUCE 7 on Linux waits for the X server to do so (XSync).
+// The expose event that tells the window beneath to paint what the menu covered arrives during
+// that wait, so Xlib moves it into its own queue; JUCE's event loop reads that queue only when
+// poll() finds new bytes on the connection. The menu stayed painted over the window for seconds,
+// until the next input or a paint of the program's own. By the time the callback runs, JUCE has
+// destroyed the menu's windows, sub-menus included, and the repaint asked for here is painted
+// later still, onto a window nothing covers any more. All of the window: the menu may have covered
+// any part of it, the Standalone's notice and title bars too.
+std::function<void (int)> OwnedMenus::repaintingBeneathFirst (const juce::PopupMenu::Options& options,
+                                                              std::function<void (int)> callback)
+{
+    auto* target = options.getTargetComponent();
+    juce::Component::SafePointer<juce::Component> beneath (target != nullptr ? target->getTopLevelComponent()
+                                                                             : nullptr);
+
+    return [beneath, callback = std::move (callback)] (int result)
+    {
+        if (auto* window = beneath.getComponent())
+            window->repaint();
+
+        if (callback)
+            callback (result);
+        };
 }
 
 void OwnedMenus::dismissAll()

@@ -15,6 +15,7 @@ public:
     ~OwnedMenus(); // closes the menus still open
 
     // Shows the menu asynchronously, as PopupMenu::showMenuAsync does, and remembers its window.
+    // Once the menu has closed, the window its target sits in is repainted, then `callback` runs.
     void showAsync (juce::PopupMenu menu, const juce::PopupMenu::Options& options, std::function<void (int)> callback);
 
     // Closes the menus shown through this object that are still open, with their sub-menus, as
@@ -23,6 +24,8 @@ public:
 
 private:
     static bool isOpen (const juce::Component* window);
+    static std::function<void (int)> repaintingBeneathFirst (const juce::PopupMenu::Options& options,
+                                                             std::function<void (int)> callback);
 
     std::vector<juce::Component::SafePointer<juce::Component>> windows;
 
