@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -97,6 +98,20 @@ std::vector<Window> topLevelWindows (Display* display)
             result.push_back (framed);
     }
     return result;
+}
+
+// The top-level windows that are mapped and viewable.
+std::vector<Window> viewableTopLevelWindows (Display* display)
+{
+    const auto isHidden = [display] (Window window)
+    {
+        XWindowAttributes attributes {};
+        return XGetWindowAttributes (display, window, &attributes) == 0 || attributes.map_state != IsViewable;
+    };
+
+    auto windows = topLevelWindows (display);
+    windows.erase (std::remove_if (windows.begin(), windows.end(), isHidden), windows.end());
+    return windows;
 }
 
 int countBelow (Display* display, Window window)
@@ -230,12 +245,8 @@ std::optional<XScreen::WindowId> XScreen::findWindow (const juce::String& title,
     auto* display = connection->display;
     const auto pidAtom = XInternAtom (display, "_NET_WM_PID", False);
 
-    for (auto window : topLevelWindows (display))
+    for (auto window : viewableTopLevelWindows (display))
     {
-        XWindowAttributes attributes {};
-        if (XGetWindowAttributes (display, window, &attributes) == 0 || attributes.map_state != IsViewable)
-            continue;
-
         if (windowTitle (display, window) != title)
             continue;
 
@@ -259,12 +270,8 @@ std::vector<XScreen::WindowId> XScreen::findWindowsOf (pid_t pid) const
     auto* display = connection->display;
     const auto pidAtom = XInternAtom (display, "_NET_WM_PID", False);
 
-    for (auto window : topLevelWindows (display))
+    for (auto window : viewableTopLevelWindows (display))
     {
-        XWindowAttributes attributes {};
-        if (XGetWindowAttributes (display, window, &attributes) == 0 || attributes.map_state != IsViewable)
-            continue;
-
         if (const auto owner = readCardinal (display, window, pidAtom);
             owner && *owner == static_cast<unsigned long> (pid))
             found.push_back (window);
