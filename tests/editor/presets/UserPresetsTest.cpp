@@ -165,6 +165,14 @@ std::string fileText (const juce::File& file)
     return { static_cast<const char*> (block.getData()), block.getSize() };
 }
 
+// Writes a user preset and chooses it in the toolbar's list, as a person picks it from the menu.
+void chooseUserPreset (ToolbarRig& rig, const juce::String& name, const std::string& text)
+{
+    rig.user.writePreset (name, text);
+    rig.toolbar->rebuildPresetList();
+    rig.toolbar->applyPresetEntry (rig.toolbar->indexOf (name, true));
+}
+
 void saveAs (InspectableToolbar& t, const juce::String& typed)
 {
     t.saveAsButton.onClick();
@@ -618,9 +626,7 @@ TEST (UserPresets, SaveWritesOnlyOverAUserPresetThatLoadedAndOtherwiseAsksForANa
 
         if (c.fileName != nullptr)
         {
-            rig.user.writePreset (c.fileName, c.content);
-            t.rebuildPresetList();
-            t.applyPresetEntry (t.indexOf (c.fileName, true));
+            chooseUserPreset (rig, c.fileName, c.content);
         }
         else if (c.factoryName != nullptr)
         {
@@ -758,9 +764,7 @@ TEST (UserPresets, SaveKeepsTheOldFileWhenTheBytesWouldNotLoadAgain)
         ToolbarRig rig;
         auto& t = *rig.toolbar;
         const auto keptText = document (param ("inputGain", "-6"));
-        rig.user.writePreset ("Keep", keptText);
-        t.rebuildPresetList();
-        t.applyPresetEntry (t.indexOf ("Keep", true));
+        chooseUserPreset (rig, "Keep", keptText);
 
         // The host restores a session with "Keep" selected; applying a preset would drop the
         // extra properties again.
@@ -843,9 +847,7 @@ TEST (UserPresets, AShortWriteKeepsTheOldFileAndLeavesNoTemporaryFile)
     ToolbarRig rig;
     auto& t = *rig.toolbar;
     const auto keptText = document (param ("inputGain", "-6"));
-    rig.user.writePreset ("Keep", keptText);
-    t.rebuildPresetList();
-    t.applyPresetEntry (t.indexOf ("Keep", true));
+    chooseUserPreset (rig, "Keep", keptText);
     rig.harness.set ("compThresh", -30.0f);
 
     LogCapture log;
