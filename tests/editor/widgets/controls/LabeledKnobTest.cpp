@@ -73,7 +73,7 @@ std::unique_ptr<LabeledKnob> buildOnAHostThread (juce::AudioProcessorValueTreeSt
     });
 
     while (! finished)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
+        if (! MessageQueue::dispatchNext (true))
             std::this_thread::yield();
 
     host.join();
