@@ -1,6 +1,7 @@
 #include "editor/timing/SharedTimer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -16,7 +17,6 @@ constexpr double dueSlackMs = 1.0;
 // Whether the clocks tick from vertical blanks, and since when no vertical blank has come.
 struct Pacing
 {
-    int pacers = 0;
     bool paced = false;
     double lastVBlankMs = 0.0;
     std::unique_ptr<juce::Timer> watchdog;
@@ -54,9 +54,9 @@ public:
         if (members.size() > 1)
             return;
 
-        if (pacing().paced)
-            nextDueMs = juce::Time::getMillisecondCounterHiRes() + period;
-        else
+        nextDueMs = juce::Time::getMillisecondCounterHiRes() + period;
+
+        if (! pacing().paced)
             startTimer (period);
     }
 
@@ -73,7 +73,18 @@ public:
             members.erase (found);
     }
 
+    // The clock's own juce::Timer. One resumed part-way through a period first runs for the rest of
+    // it, then at the period again.
     void timerCallback() override
+    {
+        if (! pacing().paced && getTimerInterval() != period)
+            startTimer (period);
+
+        nextDueMs = juce::Time::getMillisecondCounterHiRes() + period;
+        tickMembers(); // may delete the clock: nothing after this
+    }
+
+    void tickMembers()
     {
         ticking = true;
         const auto count = members.size();
@@ -89,17 +100,24 @@ public:
             release (*this);
     }
 
-    // From the clock's own timer to vertical blanks and back.
+    // From the clock's own timer to vertical blanks and back, keeping the schedule either way: a
+    // hand-over never makes a tick later than it was due (by more than the frame it waits for).
+    // A schedule that lies more than a period away (a clock that stood still) starts afresh.
     void pace (double nowMs)
     {
         stopTimer();
-        nextDueMs = nowMs + period;
+
+        if (std::abs (nextDueMs - nowMs) > period)
+            nextDueMs = nowMs + period;
     }
 
-    void unpace()
+    void unpace (double nowMs)
     {
-        if (! members.empty())
-            startTimer (period);
+        if (members.empty())
+            return;
+
+        const auto untilDue = juce::jlimit (1, period, static_cast<int> (std::ceil (nextDueMs - nowMs)));
+        startTimer (untilDue);
     }
 
     bool isDue (double nowMs) const noexcept { return nowMs >= nextDueMs - dueSlackMs; }
@@ -113,7 +131,7 @@ public:
         if (nowMs - nextDueMs > period)
             nextDueMs = nowMs + period;
 
-        timerCallback(); // may delete the clock: nothing after this
+        tickMembers(); // may delete the clock: nothing after this
     }
 
     static Clock& forPeriod (int period)
@@ -231,9 +249,7 @@ juce::Timer* SharedTimer::getClockFor (int periodMs)
 }
 
 //==============================================================================
-namespace
-{
-void stopPacing()
+void SharedTimer::returnClocksToTimers (double nowMs)
 {
     auto& state = pacing();
 
@@ -242,8 +258,8 @@ void stopPacing()
 
     state.paced = false;
     state.watchdog.reset();
+    Clock::forEach ([nowMs] (Clock& clock) { clock.unpace (nowMs); });
 }
-} // namespace
 
 bool SharedTimer::isPaced() noexcept
 {
@@ -253,27 +269,20 @@ bool SharedTimer::isPaced() noexcept
 void SharedTimer::checkPacing (double nowMs)
 {
     if (pacing().paced && nowMs - pacing().lastVBlankMs > pacingStallMs)
-    {
-        stopPacing();
-        Clock::forEach ([] (Clock& clock) { clock.unpace(); });
-    }
+        returnClocksToTimers (nowMs);
 }
 
-SharedTimer::Pacer::Pacer()
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    ++pacing().pacers;
-}
+SharedTimer::Pacer::Pacer() { JUCE_ASSERT_MESSAGE_THREAD }
 
 SharedTimer::Pacer::~Pacer()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (--pacing().pacers > 0 || ! pacing().paced)
-        return;
-
-    stopPacing();
-    Clock::forEach ([] (Clock& clock) { clock.unpace(); });
+    // The window going may have been the one whose vertical blanks ticked the clocks, and another
+    // window may have none to give (not on the screen yet, or gone from it): the timers take over
+    // at once, on the clocks' schedule, and the next vertical blank of a window still open paces
+    // them again.
+    returnClocksToTimers (juce::Time::getMillisecondCounterHiRes());
 }
 
 void SharedTimer::Pacer::vblank (double nowMs)

@@ -33,7 +33,8 @@ public:
     // when the display names no rate) to flush its repaints: a clock tick on the first vertical
     // blank at or after it is due costs no wake-up of its own, and what it repaints goes out in
     // the same wake-up. The periods stay: a clock keeps its own schedule and only waits for the
-    // next vertical blank, at most a frame. A window keeps a pacer while it is open.
+    // next vertical blank, at most a frame. A window keeps a pacer while it is open; when any
+    // pacer goes, the timers take over until the next vertical blank of a window still open.
     class Pacer
     {
     public:
@@ -56,6 +57,10 @@ public:
 
 private:
     class Clock;
+
+    // Stops the pacing, if any: every clock runs from its own timer again, its next tick when it
+    // was due.
+    static void returnClocksToTimers (double nowMs);
 
     int periodMs = 0;
 

@@ -3,6 +3,7 @@
 #include "editor/timing/SharedTimer.h"
 #include "support/MessageQueue.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -211,4 +212,49 @@ TEST (SharedTimer, PacedClocksTickOnVerticalBlanksAtTheirOwnRate)
     EXPECT_FALSE (SharedTimer::isPaced());
     EXPECT_TRUE (SharedTimer::getClockFor (33)->isTimerRunning());
     EXPECT_TRUE (SharedTimer::getClockFor (83)->isTimerRunning());
+}
+
+// Two windows, each with a pacer; the one whose vertical blanks tick the clocks goes. The other
+// may have no vertical blanks to give, so the timers take over at once, due when the clock's next
+// tick was due; the next vertical blank of the window still open paces the clocks again, keeping
+// their schedule.
+TEST (SharedTimer, APacerGoingHandsTheClocksToTheirTimersOnTheirSchedule)
+{
+    std::vector<std::string> log;
+    LoggingTimer meters ("33", log);
+    meters.startSharedTimer (33);
+
+    SharedTimer::Pacer staying;
+    auto going = std::make_unique<SharedTimer::Pacer>();
+
+    // Vertical blanks of the last 60 ms: a tick on the one at 40 ms, the next due at 66 ms, 6 ms
+    // from now, when the window goes.
+    const auto start = juce::Time::getMillisecondCounterHiRes() - 60.0;
+
+    for (int frame = 0; frame <= 4; ++frame)
+        going->vblank (start + 10.0 * frame);
+    ASSERT_TRUE (SharedTimer::isPaced());
+    ASSERT_EQ (count (log, "33"), 1u);
+    auto* clock = SharedTimer::getClockFor (33);
+
+    const auto goneMs = juce::Time::getMillisecondCounterHiRes();
+    going.reset();
+    EXPECT_FALSE (SharedTimer::isPaced());
+    ASSERT_TRUE (clock->isTimerRunning());
+    EXPECT_LE (clock->getTimerInterval(), std::max (1, static_cast<int> (std::ceil (start + 66.0 - goneMs))));
+
+    // The resumed timer ticks once for the rest of the period, then runs at the period again.
+    clock->timerCallback();
+    EXPECT_EQ (count (log, "33"), 2u);
+    EXPECT_EQ (clock->getTimerInterval(), 33);
+
+    // The staying window's next vertical blank paces the clocks again, on the timer's schedule:
+    // nothing is due 10 ms after a tick.
+    const auto tickedMs = juce::Time::getMillisecondCounterHiRes();
+    staying.vblank (tickedMs + 10.0);
+    EXPECT_TRUE (SharedTimer::isPaced());
+    EXPECT_FALSE (clock->isTimerRunning());
+    EXPECT_EQ (count (log, "33"), 2u);
+    staying.vblank (tickedMs + 40.0);
+    EXPECT_EQ (count (log, "33"), 3u);
 }
