@@ -43,20 +43,28 @@ void tickWindow (EditorRig& rig, int times = 1)
     }
 }
 
-void playSine (EditorRig& rig, float amplitude, int blocks, double hz = 1000.0)
+// An editor rig whose sine carries on from one call to the next, from phase 0 in each rig: what a
+// test plays depends on that test alone.
+struct ToneRig : EditorRig
 {
-    static double phase = 0.0;
-    const auto channels = rig.harness.processor.getTotalNumInputChannels();
-    std::vector<float> signal (512 * static_cast<size_t> (blocks));
+    using EditorRig::EditorRig;
 
-    for (auto& sample : signal)
+    void playTone (float amplitude, int blocks, double hz = 1000.0)
     {
-        sample = amplitude * static_cast<float> (std::sin (phase));
-        phase += juce::MathConstants<double>::twoPi * hz / 48000.0;
+        const auto channels = harness.processor.getTotalNumInputChannels();
+        std::vector<float> signal (512 * static_cast<size_t> (blocks));
+
+        for (auto& sample : signal)
+        {
+            sample = amplitude * static_cast<float> (std::sin (tonePhase));
+            tonePhase += juce::MathConstants<double>::twoPi * hz / 48000.0;
+        }
+
+        harness.runSame (signal, channels, 512);
     }
 
-    rig.harness.runSame (signal, channels, 512);
-}
+    double tonePhase = 0.0;
+};
 
 void setChannels (EditorRig& rig, int channels)
 {
@@ -100,9 +108,9 @@ Difference compare (const juce::Image& a, const juce::Image& b, int tolerance = 
 // An editor in `state` with silence played long enough for every meter and needle to settle.
 juce::Image freshWindow (const WindowState& state)
 {
-    EditorRig rig (state.channels, state.scale, state.compact);
+    ToneRig rig (state.channels, state.scale, state.compact);
     setChannels (rig, state.channels);
-    playSine (rig, 0.0f, 2);
+    rig.playTone (0.0f, 2);
     tickWindow (rig, 90);
     return renderComponent (*rig.editor);
 }
@@ -121,9 +129,9 @@ TEST_P (EditorLayoutChange, LeavesTheWindowAsAWindowOpenedInTheNewState)
     const auto [from, to] = GetParam();
     SCOPED_TRACE ((describe (from) + " to " + describe (to)).toStdString());
 
-    EditorRig rig (from.channels, from.scale, from.compact);
+    ToneRig rig (from.channels, from.scale, from.compact);
     setChannels (rig, from.channels);
-    playSine (rig, 0.0f, 2);
+    rig.playTone (0.0f, 2);
     auto& log = WindowRepaintLog::attachTo (*rig.editor);
     tickWindow (rig, 30);
     log.update();
@@ -165,7 +173,7 @@ class EditorSignalTicks : public ::testing::TestWithParam<WindowState>
 TEST_P (EditorSignalTicks, RepaintEverythingThatMoved)
 {
     const auto state = GetParam();
-    EditorRig rig (state.channels, state.scale, state.compact);
+    ToneRig rig (state.channels, state.scale, state.compact);
     rig.harness.set ("compOn", 1.0f);
     rig.harness.set ("compThresh", -30.0f);
     rig.harness.set ("bloomMode", 1.0f);
@@ -181,7 +189,7 @@ TEST_P (EditorSignalTicks, RepaintEverythingThatMoved)
     {
         for (int i = 0; i < 12; ++i)
         {
-            playSine (rig, amplitude, 3, 300.0 + 400.0 * amplitude);
+            rig.playTone (amplitude, 3, 300.0 + 400.0 * amplitude);
             tickWindow (rig);
             log.update();
         }
@@ -214,13 +222,13 @@ TEST (EditorRepaint, ASettledSilentWindowAsksForNoRepaint)
          { WindowState { 100, false, 2 }, WindowState { 150, false, 1 }, WindowState { 200, true, 2 } })
     {
         SCOPED_TRACE (describe (state).toStdString());
-        EditorRig rig (state.channels, state.scale, state.compact);
+        ToneRig rig (state.channels, state.scale, state.compact);
         setChannels (rig, state.channels);
-        playSine (rig, 0.5f, 20);
+        rig.playTone (0.5f, 20);
         tickWindow (rig, 10);
 
         // Silence: the bars fall, the holds drop, the needles return and the history runs flat.
-        playSine (rig, 0.0f, 4);
+        rig.playTone (0.0f, 4);
         tickWindow (rig, 200);
 
         auto& log = WindowRepaintLog::attachTo (*rig.editor);
@@ -234,12 +242,12 @@ TEST (EditorRepaint, ASettledSilentWindowAsksForNoRepaint)
 // them once more.
 TEST (EditorRepaint, CachedLayersAreRenderedOnceAcrossTicks)
 {
-    EditorRig rig (2, 100, false);
+    ToneRig rig (2, 100, false);
     setChannels (rig, 2);
     auto& page = rig.page();
     auto& log = WindowRepaintLog::attachTo (*rig.editor);
 
-    playSine (rig, 0.3f, 3);
+    rig.playTone (0.3f, 3);
     tickWindow (rig);
     log.update();
 
@@ -255,7 +263,7 @@ TEST (EditorRepaint, CachedLayersAreRenderedOnceAcrossTicks)
 
     for (int i = 0; i < 40; ++i)
     {
-        playSine (rig, 0.1f + 0.02f * (float) i, 3);
+        rig.playTone (0.1f + 0.02f * (float) i, 3);
         tickWindow (rig);
         log.update();
     }
@@ -272,20 +280,20 @@ TEST (EditorRepaint, CachedLayersAreRenderedOnceAcrossTicks)
 // signal the rings hold, and the transforms start again when it shows.
 TEST (EditorRepaint, AHiddenDisplayRunsNoTransform)
 {
-    EditorRig rig (2, 100, true);
+    ToneRig rig (2, 100, true);
     setChannels (rig, 2);
     auto& eq = rig.page().eqCurve;
 
     for (int i = 0; i < 20; ++i)
     {
-        playSine (rig, 0.5f, 3);
+        rig.playTone (0.5f, 3);
         tickWindow (rig);
     }
 
     EXPECT_EQ (eq.getTransformCount(), 0);
 
     rig.editor->setCompact (false);
-    playSine (rig, 0.5f, 3);
+    rig.playTone (0.5f, 3);
     tickWindow (rig);
     EXPECT_GT (eq.getTransformCount(), 0);
 }

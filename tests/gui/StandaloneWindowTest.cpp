@@ -232,6 +232,20 @@ protected:
         return moved && screen.click (at);
     }
 
+    // Clicks a button that opens a menu until the menu shows: without a window manager JUCE now
+    // and then takes no notice of a click (about one in ten), and a person clicks again. The
+    // menu's windows, or nothing when three clicks opened none.
+    std::optional<std::vector<XScreen::WindowId>> clickOpeningAMenu (juce::Point<int> at)
+    {
+        std::optional<std::vector<XScreen::WindowId>> menu;
+
+        for (int click = 0; click < 3 && ! menu; ++click)
+            if (pointAndClick (at))
+                menu = waitForPopups (screen, program, window, 1, 700ms);
+
+        return menu;
+    }
+
     XScreen screen;
     TemporaryFolder home;
     const juce::File log = home.folder.getChildFile ("standalone.log");
@@ -282,8 +296,9 @@ TEST_F (StandaloneWindow, AScaleChosenFromTheOptionsMenuPaintsTheWholeGrownWindo
     const auto before = bounds;
 
     // The options button is the toolbar's last control, at the window's right end.
-    ASSERT_TRUE (screen.click (editorOrigin + juce::Point<int> (1505, 34)));
-    std::this_thread::sleep_for (600ms);
+    ASSERT_TRUE (clickOpeningAMenu (editorOrigin + juce::Point<int> (1505, 34)).has_value())
+        << "the options menu did not open; " << describePopups (screen, program, window);
+    std::this_thread::sleep_for (300ms);
 
     // Title and separator are not selectable: Down, Down lands on "UI scale"; Right opens it on
     // "100 %"; two more reach "150 %".
@@ -330,14 +345,8 @@ TEST_F (StandaloneWindow, APresetPickedFromThePresetMenuLeavesNothingOfTheMenuOn
     {
         SCOPED_TRACE ("pick " + std::to_string (pick));
 
-        // The preset button is the toolbar's wide middle control. Without a window manager JUCE now
-        // and then takes no notice of a click on it (about one pick in ten): a person clicks again.
-        std::optional<std::vector<XScreen::WindowId>> menu;
-        for (int click = 0; click < 3 && ! menu; ++click)
-        {
-            ASSERT_TRUE (pointAndClick (editorOrigin + juce::Point<int> (625, 34)));
-            menu = waitForPopups (screen, program, window, 1, 700ms);
-        }
+        // The preset button is the toolbar's wide middle control.
+        const auto menu = clickOpeningAMenu (editorOrigin + juce::Point<int> (625, 34));
         ASSERT_TRUE (menu.has_value()) << "the preset menu did not open; " << describePopups (screen, program, window);
         std::this_thread::sleep_for (300ms);
 
