@@ -6,6 +6,7 @@
 #include "editor/look/ConsoleFonts.h"
 #include "editor/look/ConsolePalette.h"
 #include "editor/look/ScreenVisibility.h"
+#include "editor/look/VisibleStep.h"
 #include "editor/widgets/displays/DisplayPanel.h"
 #include "shell/ParameterIds.h"
 
@@ -439,11 +440,13 @@ juce::Rectangle<int> EQCurveDisplay::takeChangedSpectrumArea (const EqCurveGeome
 {
     const std::array<const Spectrum*, 2> spectra { &outputSpectrumDb, &engineSpectrumDb };
 
-    // A column that moved by less than a quarter of a device pixel keeps its drawn height: a
-    // steady tone moves most columns by less than that on every tick.
-    const auto minVisibleStep = 0.25f / std::max (1.0f, juce::Component::getApproximateScaleFactorForComponent (this));
+    // A column that moved by less than a quarter of a device pixel keeps its drawn height (a
+    // steady tone moves most columns by less than that on every tick), unless it reached the
+    // floor: a column at rest on the floor is drawn there, where the spectrum draws nothing.
+    const auto step = VisibleStep::forComponent (this);
+    const auto floorY = geometry.bottom();
     int firstColumn = std::numeric_limits<int>::max(), lastColumn = -1;
-    float topY = geometry.bottom();
+    float topY = floorY;
     bool newColumns = false;
 
     for (size_t s = 0; s < spectra.size(); ++s)
@@ -460,13 +463,14 @@ juce::Rectangle<int> EQCurveDisplay::takeChangedSpectrumArea (const EqCurveGeome
 
         for (size_t j = 0; j < columns.size(); ++j)
         {
-            if (std::abs (columns[j] - shown[j]) < minVisibleStep)
+            const auto drawnBefore = shown[j];
+
+            if (! step.take (shown[j], columns[j], columns[j] == floorY))
                 continue;
 
             firstColumn = std::min (firstColumn, static_cast<int> (j));
             lastColumn = std::max (lastColumn, static_cast<int> (j));
-            topY = std::min ({ topY, columns[j], shown[j] });
-            shown[j] = columns[j];
+            topY = std::min ({ topY, shown[j], drawnBefore });
         }
     }
 

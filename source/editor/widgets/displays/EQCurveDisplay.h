@@ -122,8 +122,9 @@ private:
     // The y at which each plot column draws a spectrum, for the current size.
     std::vector<float> spectrumColumns (const EqCurveGeometry& geometry, const Spectrum& spectrumDb) const;
 
-    // Compares the drawn spectra with the ones last shown and takes them; returns the area whose
-    // picture changed (empty when none).
+    // Compares the drawn spectra with the ones last shown and takes the columns whose step shows
+    // (VisibleStep: a quarter of a device pixel, or any step onto the floor); returns the area
+    // whose picture changed (empty when none).
     juce::Rectangle<int> takeChangedSpectrumArea (const EqCurveGeometry& geometry);
     double currentSampleRate() const noexcept;
 

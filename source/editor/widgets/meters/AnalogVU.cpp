@@ -1,6 +1,7 @@
 #include "editor/widgets/meters/AnalogVU.h"
 
 #include "editor/look/FilmstripCache.h"
+#include "editor/look/VisibleStep.h"
 
 #include <algorithm>
 #include <cmath>
@@ -206,16 +207,12 @@ void AnalogVU::repaintChangedLayers()
 
 bool AnalogVU::isVisibleStep (int index, float shownAngle, float newAngle) const
 {
-    // A needle that came to rest is drawn exactly where it rests.
+    // The tip moves by the needle's length per radian; a needle that came to rest on its target
+    // is drawn exactly there.
     const auto c = channelIndex (index);
-
-    if (needleDb[c] == targetDb[c])
-        return true;
-
-    const auto* layer = layers[c].get();
     const auto length = VuNeedleGeometry::forFace (getWindowBounds (getMeterBounds (index))).length;
-    const auto devicePixels = juce::Component::getApproximateScaleFactorForComponent (layer);
-    return std::abs (newAngle - shownAngle) * length * devicePixels >= minVisibleTipStep;
+    const auto step = VisibleStep::forComponent (layers[c].get(), length);
+    return step.isTaken (shownAngle, newAngle, needleDb[c] == targetDb[c]);
 }
 
 float AnalogVU::getShownAngle (int index) const noexcept

@@ -50,7 +50,6 @@ public:
     static constexpr float settleAngle = 0.00048828125f; // 2^-11 rad: closer counts as arrived
     static constexpr int settleTicks = 2;
     static constexpr std::uint64_t noLayerKey = ~std::uint64_t { 0 };
-    static constexpr float minVisibleTipStep = 0.25f; // device pixels
 
     AnalogVU();
     explicit AnalogVU (Images images);
@@ -81,8 +80,8 @@ public:
     // Repaints the layers whose needle angle or look changed since their last repaint, or the
     // whole VU when it has no layers. A moving needle whose tip would move less than a quarter of
     // a device pixel keeps its drawn angle until the steps add up to more, or until it comes to
-    // rest on its target: a steady tone wobbles the needle by less than that on every tick, and
-    // each repaint draws the needle's blurred shadow anew.
+    // rest on its target (VisibleStep): a steady tone wobbles the needle by less than that on
+    // every tick, and each repaint draws the needle's blurred shadow anew.
     void repaintChangedLayers();
 
     // The angle the layers draw the needle at: the one of their last repaint.

@@ -5,8 +5,10 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <string>
 #include <vector>
 
+#include "editor/WindowRepaintLog.h"
 #include "editor/look/ConsolePalette.h"
 #include "editor/widgets/displays/DisplayPanel.h"
 #include "editor/widgets/displays/DisplayTestTools.h"
@@ -53,6 +55,69 @@ void tick (EQCurveDisplay& display, int times)
 float maxOf (const EQCurveDisplay::Spectrum& spectrum)
 {
     return *std::max_element (spectrum.begin(), spectrum.end());
+}
+
+// A 997 Hz sine at -12 dBFS over white noise for the output ring, and quieter noise of its own
+// for the colour engine's ring, from a seeded generator.
+class BroadbandSignal
+{
+public:
+    explicit BroadbandSignal (int seed) : noise (seed) {}
+
+    void fill (std::vector<float>& output, std::vector<float>& engine)
+    {
+        for (size_t i = 0; i < output.size(); ++i, ++sampleIndex)
+        {
+            const auto phase = 2.0 * std::numbers::pi * 997.0 * static_cast<double> (sampleIndex) / meterRate;
+            output[i] = 0.25f * static_cast<float> (std::sin (phase)) + 0.05f * whiteNoise();
+            engine[i] = 0.02f * whiteNoise();
+        }
+    }
+
+private:
+    float whiteNoise() { return 2.0f * noise.nextFloat() - 1.0f; }
+
+    juce::Random noise;
+    long sampleIndex = 0;
+};
+
+struct ImageDifference
+{
+    int pixels = 0;
+    int largest = 0; // levels, in the channel that differs most
+    juce::Rectangle<int> where;
+};
+
+// The pixels of two images of one size whose colours differ by more than `tolerance` levels in
+// any channel.
+ImageDifference compareImages (const juce::Image& a, const juce::Image& b, int tolerance)
+{
+    ImageDifference d;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            const auto levels = std::max ({ std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                            std::abs (p.getBlue() - q.getBlue()),
+                                            std::abs (p.getAlpha() - q.getAlpha()) });
+
+            if (levels > tolerance)
+            {
+                ++d.pixels;
+                d.largest = std::max (d.largest, levels);
+                d.where = d.where.getUnion ({ x, y, 1, 1 });
+            }
+        }
+
+    return d;
+}
+
+// One timer tick as the display's clock runs it: refresh, then repaint what it found changed.
+void tickAndRepaint (EQCurveDisplay& display)
+{
+    if (display.refresh())
+        display.repaint (display.getAreaToRepaint());
 }
 
 // A display on a real parameter tree, at the channel page's size, with a meter state at 48 kHz.
@@ -571,4 +636,54 @@ TEST (EQCurveDisplay, SpectrumStepsTooSmallToSeeRepaintNothing)
 
     push (f.meters->outputRing, f.meters->outputRingWrite, binCentredSine (40, 0.5f, 2048));
     EXPECT_TRUE (d.refresh());
+}
+
+// A broadband signal that stops: a 997 Hz sine over seeded white noise in both rings, written a
+// tick's worth of samples at a time as the audio thread does, then silence. The columns decay onto
+// the floor at rates of their own, and a column whose last tick above the floor leaves it within a
+// quarter pixel of it must still be drawn on the floor when it gets there. The window's picture,
+// repainted only where the display asked, shows the plot as a display that never had a spectrum
+// within a second (30 ticks) of silence, whatever the noise.
+TEST (EQCurveDisplay, ABroadbandSpectrumThatStopsLeavesThePlotEmptyWithinASecond)
+{
+    constexpr int samplesPerTick = 1584; // 33 ms at 48 kHz
+
+    Fixture neverHadSpectrum (589, 252, false);
+    const auto empty = WindowRepaintLog::attachTo (*neverHadSpectrum.display).update();
+
+    for (int seed = 1; seed <= 24; ++seed)
+    {
+        SCOPED_TRACE ("noise seed " + std::to_string (seed));
+        Fixture f;
+        auto& m = *f.meters;
+        auto& window = WindowRepaintLog::attachTo (*f.display);
+        BroadbandSignal signal (seed);
+        std::vector<float> output (samplesPerTick), engine (samplesPerTick);
+
+        for (int t = 0; t < 20; ++t)
+        {
+            signal.fill (output, engine);
+            push (m.outputRing, m.outputRingWrite, output);
+            push (m.engineRing, m.engineRingWrite, engine);
+            tickAndRepaint (*f.display);
+            window.update();
+        }
+
+        ASSERT_GT (maxOf (f.display->getOutputSpectrumDb()), -20.0f) << "the sine shows";
+
+        for (int t = 0; t < 30; ++t)
+        {
+            pushSilence (m.outputRing, m.outputRingWrite, samplesPerTick);
+            pushSilence (m.engineRing, m.engineRingWrite, samplesPerTick);
+            tickAndRepaint (*f.display);
+            window.update();
+        }
+
+        // Where a repaint's clip cuts through the curve, JUCE's edge tables give the cut pixel a
+        // level or two less coverage than a full paint does; a column left drawn above the floor
+        // differs by tens of levels.
+        const auto d = compareImages (window.update(), empty, 2);
+        EXPECT_EQ (d.pixels, 0) << "largest difference " << d.largest << " within " << d.where.toString()
+                                << "; the plot's floor is row " << f.geometry().bottom();
+    }
 }
