@@ -7,7 +7,12 @@ add_compile_options(-fno-fast-math -ffp-contract=off)
 # the hosted tests' own JUCE) keep JUCE's defaults, so the flags go on our targets and sources one
 # by one rather than globally. MIROVEL_WARNINGS_AS_ERRORS makes every one of them an error.
 add_library(mirovel_warnings INTERFACE)
-target_link_libraries(mirovel_warnings INTERFACE juce::juce_recommended_warning_flags)
+# JUCE 8's recommended flags add -Wfloat-equal, JUCE 7's do not. Exact float comparisons are
+# meant here (a value changed or not, bit-exact paths, NaN checks), so both builds leave it off;
+# a library of its own puts the flag after JUCE's on the command line.
+add_library(mirovel_exact_float_comparisons INTERFACE)
+target_compile_options(mirovel_exact_float_comparisons INTERFACE -Wno-float-equal)
+target_link_libraries(mirovel_warnings INTERFACE juce::juce_recommended_warning_flags mirovel_exact_float_comparisons)
 if(MIROVEL_WARNINGS_AS_ERRORS)
     target_compile_options(mirovel_warnings INTERFACE -Werror)
 endif()

@@ -106,14 +106,24 @@ void loadEmbeddedTypefaces()
         regularTypeface = boldTypeface;
 }
 
-// JUCE 7 has no font options: a font from a typeface takes its height afterwards, and without one
-// the look-and-feel's default face is asked for in bold or plain.
+// A font from a typeface at a height or, without one, the look-and-feel's default face in bold
+// or plain. JUCE 8 builds fonts from font options; JUCE 7 has none, so there a font from a
+// typeface takes its height afterwards.
 juce::Font fontFor (const juce::Typeface::Ptr& typeface, float height, bool bold)
 {
+    const auto style = bold ? juce::Font::bold : juce::Font::plain;
+
+#if JUCE_MAJOR_VERSION >= 8
+    if (typeface != nullptr)
+        return juce::Font (juce::FontOptions (typeface).withHeight (height));
+
+    return juce::Font (juce::FontOptions (height, style));
+#else
     if (typeface != nullptr)
         return juce::Font (typeface).withHeight (height);
 
-    return juce::Font (height, bold ? juce::Font::bold : juce::Font::plain);
+    return juce::Font (height, style);
+#endif
 }
 } // namespace
 
