@@ -158,6 +158,7 @@ private:
     void refreshPresetButtonText();
 
     bool userPresetLoads (const PresetEntry& entry);
+    bool savesOverSelectedFile();
     void applyUserPreset (const PresetEntry& entry);
     void applyFactoryPreset (int factoryIndex);
     void setToDefaults (const std::function<bool (const juce::String& paramID)>& keep);
