@@ -133,7 +133,7 @@ void TalvoToolbar::applyNextPreset()
 
 //==============================================================================
 // The entry becomes the selection even when its file was refused or did not parse, so the arrows
-// step on from it.
+// step on from it; the message line then says that the settings did not change, and why.
 void TalvoToolbar::applyPresetEntry (int index)
 {
     if (index < 0 || index >= static_cast<int> (presets.size()))
@@ -141,15 +141,17 @@ void TalvoToolbar::applyPresetEntry (int index)
 
     const auto& entry = presets[static_cast<size_t> (index)];
     const auto name = entry.name;
+    auto outcome = UserPresetLoader::Outcome::loaded;
 
     if (entry.factoryIndex < 0)
-        applyUserPreset (entry);
+        outcome = applyUserPreset (entry);
     else
         applyFactoryPreset (entry.factoryIndex);
 
     currentIndex = index;
     currentName = name;
     publishPresetName();
+    showMessage (UserPresetLoader::whyNotApplied (outcome));
 }
 
 namespace
@@ -162,7 +164,7 @@ UserPresetLoader::Result loadEntry (const PresetEntry& entry, juce::AudioProcess
     const auto contents = UserPresetList::contentsOf (entry);
 
     if (! contents)
-        return { UserPresetLoader::Outcome::rejected, {} };
+        return { UserPresetLoader::Outcome::unreadable, {} };
 
     return UserPresetLoader::load (*contents, parameters,
                                    { entry.name, processor.compactView.load(), processor.uiScalePct.load() });
@@ -171,14 +173,16 @@ UserPresetLoader::Result loadEntry (const PresetEntry& entry, juce::AudioProcess
 
 // An empty file applies nothing; a refused or unparsable one changes nothing either. A refused
 // file is logged once.
-void TalvoToolbar::applyUserPreset (const PresetEntry& entry)
+UserPresetLoader::Outcome TalvoToolbar::applyUserPreset (const PresetEntry& entry)
 {
     const auto loaded = loadEntry (entry, parameters, processor);
 
-    if (loaded.outcome == UserPresetLoader::Outcome::rejected)
+    if (UserPresetLoader::isRefusal (loaded.outcome))
         logRejection (entry.name);
     else if (loaded.outcome == UserPresetLoader::Outcome::loaded)
         parameters.replaceState (loaded.state);
+
+    return loaded.outcome;
 }
 
 // Whether SAVE may write over the entry's file unseen: its file loads (or is empty).
@@ -258,6 +262,7 @@ void TalvoToolbar::resetAllParameters()
     currentIndex = -1;
     currentName = "Init";
     publishPresetName();
+    clearMessage();
 }
 
 //==============================================================================
@@ -298,16 +303,22 @@ void TalvoToolbar::saveCurrentPreset()
     showMessage (reason);
 }
 
-// OK or Return: a blank name saves nothing and ends naming; a save that fails keeps naming open
-// with the reason shown, so the name can be corrected or the naming cancelled.
+// OK or Return: a blank name saves nothing and ends naming, and says so beside the preset name; a
+// save that fails keeps naming open with the reason shown, so the name can be corrected or the
+// naming cancelled.
 void TalvoToolbar::commitPresetName()
 {
     const auto name = nameEditor().getText().trim();
 
-    if (name.isNotEmpty() && savePresetFile (name) != SaveResult::saved)
+    if (name.isEmpty())
+    {
+        endPresetNaming();
+        showMessage (PresetFileName::whyRefused (name));
         return;
+    }
 
-    endPresetNaming();
+    if (savePresetFile (name) == SaveResult::saved)
+        endPresetNaming();
 }
 
 // The checks run before anything is written: the name, the folder, then the bytes, which must load
@@ -376,11 +387,15 @@ TalvoToolbar::SaveResult TalvoToolbar::refuseSave (SaveResult result, const juce
     return result;
 }
 
+// The line stands beside the name editor while naming, else beside the preset name, until the
+// next preset action replaces or clears it. Only a message shown while naming is about the name
+// being typed.
 void TalvoToolbar::showMessage (const juce::String& message)
 {
-    messageAppliesTo = nameEditor().getText();
+    messageAppliesTo = namingMode && hasNameEditor() ? nameEditorBox->getText() : juce::String();
     messageLine.setText (message, juce::dontSendNotification);
-    messageLine.setVisible (namingMode && message.isNotEmpty());
+    messageLine.setVisible (message.isNotEmpty());
+    resized();
 }
 
 void TalvoToolbar::clearMessage()

@@ -526,8 +526,8 @@ TEST (UserPresets, TypedNamesNeverWriteOutsideThePresetFolder)
         EXPECT_EQ (t.namingMode, c.result == Result::refused) << "\"" << c.typed << "\"";
         EXPECT_EQ (t.currentName, c.result == Result::saved ? c.typed.trim() : nameBefore) << "\"" << c.typed << "\"";
 
-        // A refused name says why beside the name editor.
-        EXPECT_EQ (t.messageLine.isVisible(), c.result == Result::refused) << "\"" << c.typed << "\"";
+        // A refused name says why beside the name editor, a blank one beside the preset name.
+        EXPECT_EQ (t.messageLine.isVisible(), c.result != Result::saved) << "\"" << c.typed << "\"";
 
         if (t.namingMode)
         {
