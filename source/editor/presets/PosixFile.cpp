@@ -23,7 +23,14 @@ const char* pathOf (const juce::File& file)
 
 PosixFile::Status statusFrom (const struct stat& info)
 {
-    return { S_ISREG (info.st_mode), static_cast<std::uint64_t> (info.st_size) };
+    const auto modifiedMs = static_cast<juce::int64> (info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+    return { S_ISREG (info.st_mode), static_cast<std::uint64_t> (info.st_size), juce::Time (modifiedMs) };
+}
+
+// A folder's entry as a path of bytes: the name may be any bytes but a slash.
+std::string entryPath (const juce::File& folder, const std::string& name)
+{
+    return juce::File::addTrailingSeparator (folder.getFullPathName()).toStdString() + name;
 }
 } // namespace
 
@@ -78,6 +85,24 @@ std::optional<PosixFile::Status> PosixFile::statusOf (const juce::File& file)
         return std::nullopt;
 
     return statusFrom (info);
+}
+
+std::optional<PosixFile::Status> PosixFile::entryStatusOf (const juce::File& folder, const std::string& name)
+{
+    struct stat info
+    {
+    };
+
+    if (::lstat (entryPath (folder, name).c_str(), &info) != 0)
+        return std::nullopt;
+
+    return statusFrom (info);
+}
+
+// unlink() removes no folder, and removes a link itself, not what it points to.
+bool PosixFile::removeEntry (const juce::File& folder, const std::string& name)
+{
+    return ::unlink (entryPath (folder, name).c_str()) == 0;
 }
 
 bool PosixFile::moveOver (const juce::File& source, const juce::File& target, juce::String& reason)

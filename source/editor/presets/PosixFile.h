@@ -18,6 +18,7 @@ public:
     {
         bool isRegular = false;
         std::uint64_t size = 0;
+        juce::Time modified;
     };
 
     PosixFile() = default;
@@ -35,6 +36,14 @@ public:
 
     // The status of a path, links followed; nothing when it does not exist or cannot be asked.
     static std::optional<Status> statusOf (const juce::File& file);
+
+    // The status of a folder's entry itself: a link is not followed (and is no regular file).
+    // Nothing when it does not exist or cannot be asked.
+    static std::optional<Status> entryStatusOf (const juce::File& folder, const std::string& name);
+
+    // Removes a folder's entry by name. A folder is never removed, and a link would be removed as
+    // a link: whatever it points to is never touched.
+    static bool removeEntry (const juce::File& folder, const std::string& name);
 
     // Moves `source` over `target` in one step (same file system); `error` gets the reason.
     static bool moveOver (const juce::File& source, const juce::File& target, juce::String& error);

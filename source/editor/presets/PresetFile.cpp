@@ -2,6 +2,7 @@
 
 #include "editor/presets/PosixFile.h"
 
+#include <algorithm>
 #include <random>
 
 namespace PresetFile
@@ -36,14 +37,28 @@ void dropByteOrderMark (juce::MemoryBlock& bytes)
     }
 }
 
+const std::string temporaryPrefix = ".preset-";
+const std::string temporarySuffix = ".partial";
+constexpr std::size_t maxTemporaryDigits = 16; // a 64-bit token in hexadecimal
+
 // A hidden name beside the target that no listing takes for a preset, unpredictable so that
 // nothing can be planted under it beforehand.
 juce::File temporarySibling (const juce::File& target)
 {
     std::random_device entropy;
     const auto token = (static_cast<std::uint64_t> (entropy()) << 32) ^ entropy();
-    return target.getSiblingFile (".preset-" + juce::String::toHexString (static_cast<juce::int64> (token))
-                                  + ".partial");
+    return target.getSiblingFile (
+        temporaryPrefix + juce::String::toHexString (static_cast<juce::int64> (token)).toStdString() + temporarySuffix);
+}
+
+bool isLowercaseHexDigit (char c) noexcept
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
+
+bool isOlderThan (juce::Time modified, int seconds)
+{
+    return (juce::Time::getCurrentTime() - modified).inSeconds() > seconds;
 }
 
 // Creates a fresh temporary file; a name that exists already (planted or left over) is never
@@ -121,6 +136,33 @@ juce::MemoryBlock format (const juce::ValueTree& state)
     }
 
     return bytes;
+}
+
+bool isTemporaryName (const std::string& name)
+{
+    if (name.size() <= temporaryPrefix.size() + temporarySuffix.size() || name.rfind (temporaryPrefix, 0) != 0
+        || name.compare (name.size() - temporarySuffix.size(), temporarySuffix.size(), temporarySuffix) != 0)
+        return false;
+
+    const auto digits = name.substr (temporaryPrefix.size(),
+                                     name.size() - temporaryPrefix.size() - temporarySuffix.size());
+    return digits.size() <= maxTemporaryDigits && std::all_of (digits.begin(), digits.end(), isLowercaseHexDigit);
+}
+
+// The status is asked without following a link, so a link named like a temporary file is left
+// alone; removing by name cannot take a folder, nor what a link swapped in meanwhile points to.
+void removeLeftoverTemporaries (const juce::File& folder, const std::vector<std::string>& names)
+{
+    for (const auto& name : names)
+    {
+        if (! isTemporaryName (name))
+            continue;
+
+        const auto status = PosixFile::entryStatusOf (folder, name);
+
+        if (status && status->isRegular && isOlderThan (status->modified, leftoverTemporaryAgeSeconds))
+            PosixFile::removeEntry (folder, name);
+    }
 }
 
 WriteResult writeReplacing (const juce::File& target, const juce::MemoryBlock& bytes)

@@ -8,6 +8,8 @@ class PosixFile;
 
 #include <cstddef>
 #include <optional>
+#include <string>
+#include <vector>
 
 // User preset files: how they are read, what they hold and how they are written.
 //
@@ -52,6 +54,20 @@ struct WriteResult
     bool written = false;
     juce::String error; // why not, as the system tells it
 };
+
+// How long a temporary file of writeReplacing may stand before it counts as left over by a write
+// that never finished (the process was killed between creating it and moving it into place). A
+// write takes well under a second; one in progress in another instance is younger than this.
+inline constexpr int leftoverTemporaryAgeSeconds = 60;
+
+// Whether a name is one writeReplacing gives its temporary files: ".preset-", 1 to 16 lowercase
+// hexadecimal digits, ".partial", and nothing else.
+bool isTemporaryName (const std::string& name);
+
+// Removes, of `names` in `folder`, the temporary files that a write left behind: only names
+// isTemporaryName accepts, only regular files (a link is never followed, nor removed), only those
+// not modified for leftoverTemporaryAgeSeconds.
+void removeLeftoverTemporaries (const juce::File& folder, const std::vector<std::string>& names);
 
 // Writes the bytes to a new temporary file beside `target` (created exclusively, never through a
 // link, under an unpredictable hidden name), checks every write, flushes it to the disk, then

@@ -59,7 +59,7 @@ size_t utf8Length (const juce::String& name)
 juce::String whyRefused (const juce::String& name)
 {
     if (name.isEmpty())
-        return "Not saved: the name is empty.";
+        return "Not saved: no name was typed.";
 
     if (hasForbiddenCharacter (name) || ! isWellFormedText (name))
         return "Not saved: a preset name cannot contain / \\ : < > \" | ? * or control characters.";

@@ -2,8 +2,10 @@
 
 #include "editor/presets/PosixFile.h"
 #include "shell/SessionState.h"
+#include "shell/WellFormedUtf8.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace UserPresetList
 {
@@ -40,24 +42,43 @@ juce::String escaped (const std::string& name)
     return text;
 }
 
-PresetEntry makeEntry (const juce::File& file)
+// The name shown for a file: its raw name without the extension, every ill-formed byte sequence
+// shown as U+FFFD. The extension is cut from the bytes before anything reads them as text, so an
+// ill-formed sequence cannot take in a piece of it.
+juce::String shownNameFor (const std::string& stem)
+{
+    const auto safe = toWellFormedUtf8 (reinterpret_cast<const std::uint8_t*> (stem.data()), stem.size());
+    return SessionState::publishablePresetName (juce::String::fromUTF8 (safe.data(), static_cast<int> (safe.size())));
+}
+
+PresetEntry makeEntry (const juce::File& folder, const std::string& fileName)
 {
     PresetEntry entry;
-    entry.name = SessionState::publishablePresetName (file.getFileNameWithoutExtension());
+    entry.fileStem = fileName.substr (0, fileName.size() - std::strlen (PresetFile::extension));
+    entry.name = shownNameFor (entry.fileStem);
     entry.category = "User";
     entry.isUser = true;
     entry.factoryIndex = -1;
-    entry.file = file;
+    entry.file = juce::File::createFileWithoutCheckingPath (juce::File::addTrailingSeparator (folder.getFullPathName())
+                                                            + juce::String (juce::CharPointer_UTF8 (fileName.c_str())));
     return entry;
 }
 
-// The folder lists files in no particular order: user presets are shown by name.
+// The folder lists files in no particular order: user presets are shown by name. Of files shown
+// alike, the one really named so comes first (it keeps the name, the others get a suffix), then
+// the rest in the order of their raw names, so the order never depends on the folder's.
 bool comesBefore (const PresetEntry& a, const PresetEntry& b)
 {
     if (const auto order = a.name.compareNatural (b.name); order != 0)
         return order < 0;
 
-    return a.name.compare (b.name) < 0;
+    if (const auto order = a.name.compare (b.name); order != 0)
+        return order < 0;
+
+    if (a.showsItsFileName() != b.showsItsFileName())
+        return a.showsItsFileName();
+
+    return a.fileStem < b.fileStem;
 }
 
 // What the list keeps so far, against its bounds.
@@ -115,21 +136,22 @@ std::vector<PresetEntry> list (const juce::File& folder, Bounds bounds)
     if (folder.getFullPathName().isEmpty() || ! folder.isDirectory())
         return found;
 
-    for (const auto& name : PosixFile::namesIn (folder).value_or (std::vector<std::string> {}))
+    const auto names = PosixFile::namesIn (folder).value_or (std::vector<std::string> {});
+    PresetFile::removeLeftoverTemporaries (folder, names);
+
+    for (const auto& name : names)
     {
         if (! hasPresetExtension (name))
             continue;
 
         if (holdsExactly (name))
-            found.push_back (makeEntry (
-                juce::File::createFileWithoutCheckingPath (juce::File::addTrailingSeparator (folder.getFullPathName())
-                                                           + juce::String (juce::CharPointer_UTF8 (name.c_str())))));
+            found.push_back (makeEntry (folder, name));
         else
             juce::Logger::writeToLog ("TalvoToolbar: left out the preset file \"" + escaped (name)
                                       + "\": its name is not text that can be held safely");
     }
 
-    std::stable_sort (found.begin(), found.end(), comesBefore);
+    std::sort (found.begin(), found.end(), comesBefore);
 
     // The bytes are kept in list order, so which files keep them does not depend on the folder's
     // own order.

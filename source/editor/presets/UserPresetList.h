@@ -21,8 +21,11 @@ struct Bounds
 // Every "*.mirvpreset" file directly inside `folder` that is a regular file (links followed),
 // sorted by name. The entry's name is the file name without its extension, or, when that name
 // would not pass the session checks as the state's preset name, a safe form of it (every
-// ill-formed byte sequence shown as U+FFFD). A file whose name JUCE cannot hold as its exact
-// bytes is left out with a log line. Nothing for a folder that is unnamed or absent.
+// ill-formed byte sequence shown as U+FFFD). Names shown alike stay alike here: the toolbar's list
+// makes them unique (UniquePresetNames). A file whose name JUCE cannot hold as its exact bytes is
+// left out with a log line. Nothing for a folder that is unnamed or absent.
+// Listing also removes the temporary files that interrupted saves left in the folder
+// (PresetFile::removeLeftoverTemporaries).
 std::vector<PresetEntry> list (const juce::File& folder, Bounds bounds = {});
 
 // The entry's bytes: those kept by the list, else the file read now with the same checks.

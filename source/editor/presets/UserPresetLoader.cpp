@@ -9,7 +9,7 @@ Result load (const PresetFile::Contents& contents, juce::AudioProcessorValueTree
              const Session& session)
 {
     if (contents.tooLarge)
-        return { Outcome::rejected, {} };
+        return { Outcome::tooLarge, {} };
 
     if (contents.text.isEmpty())
         return { Outcome::empty, {} };
@@ -32,5 +32,25 @@ Result load (const PresetFile::Contents& contents, juce::AudioProcessorValueTree
         return { Outcome::rejected, {} };
 
     return { Outcome::loaded, tree };
+}
+
+bool isRefusal (Outcome outcome) noexcept
+{
+    return outcome == Outcome::unreadable || outcome == Outcome::tooLarge || outcome == Outcome::rejected;
+}
+
+juce::String whyNotApplied (Outcome outcome)
+{
+    switch (outcome)
+    {
+        case Outcome::unreadable: return "Not applied: the file could not be read.";
+        case Outcome::empty: return "Not applied: the file is empty.";
+        case Outcome::tooLarge: return "Not applied: the file is too large.";
+        case Outcome::rejected: return "Not applied: not a preset file.";
+        case Outcome::unparsed: return "Not applied: the file's XML is broken.";
+        case Outcome::loaded: break;
+    }
+
+    return {};
 }
 } // namespace UserPresetLoader

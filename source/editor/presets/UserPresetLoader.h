@@ -11,11 +11,21 @@ namespace UserPresetLoader
 {
 enum class Outcome
 {
-    empty,    // no bytes: nothing to apply
-    rejected, // refused by the screening, or it would leave a state the session load refuses
-    unparsed, // passed the screening but is no XML
+    unreadable, // the file is gone or no regular file any more: there are no bytes to look at
+    empty,      // no bytes: nothing to apply
+    tooLarge,   // longer than a preset may be: refused unread
+    rejected,   // refused by the screening, or it would leave a state the session load refuses
+    unparsed,   // passed the screening but is no XML
     loaded
 };
+
+// Whether the file was refused as unsafe or unusable (and gets the one rejection log line), rather
+// than simply holding nothing to apply.
+bool isRefusal (Outcome outcome) noexcept;
+
+// Why a preset with this outcome changed no setting, as a short line the user reads; empty for a
+// loaded one.
+juce::String whyNotApplied (Outcome outcome);
 
 // What the state around the preset holds when it is applied: the session check sees the state as
 // the host will save it.

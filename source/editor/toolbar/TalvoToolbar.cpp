@@ -6,6 +6,7 @@
 #include "shell/MirovelChannelProcessor.h"
 #include "shell/ParameterIds.h"
 
+#include <cmath>
 #include <initializer_list>
 
 namespace
@@ -217,11 +218,12 @@ juce::TextEditor& TalvoToolbar::nameEditor()
     box.onReturnKey = [this] { commitPresetName(); };
     box.onEscapeKey = [this] { endPresetNaming(); };
     // A message about the name typed before no longer applies once it is edited. The change
-    // message arrives later than the edit, possibly after a save was refused: only a text that
-    // differs from the refused one clears it.
+    // message arrives later than the edit, possibly after a save was refused (only a text that
+    // differs from the refused one clears it) or after naming ended (the message then is not
+    // about the name being typed).
     box.onTextChange = [this]
     {
-        if (nameEditorBox != nullptr && nameEditorBox->getText() != messageAppliesTo)
+        if (namingMode && nameEditorBox != nullptr && nameEditorBox->getText() != messageAppliesTo)
             clearMessage();
     };
     // Between the channel label and the OK button, where it stands in the toolbar's order.
@@ -315,14 +317,23 @@ void TalvoToolbar::layOutRightGroup (juce::Rectangle<int>& area)
 }
 
 // Cut from the left edge of what the right group left. The PRESET button takes all the width the
-// other controls do not need, but at least 120.
+// other controls do not need, but at least 120. A message takes the right end of that slot, beside
+// the name, so that the buttons after it stay where they are.
 void TalvoToolbar::layOutPresetGroup (juce::Rectangle<int>& area)
 {
     placeInSlot ({ &presetPrevButton, 22, 1, 0 }, area.removeFromLeft (22));
     area.removeFromLeft (4);
 
     const auto presetWidth = juce::jmax (120, area.getWidth() - 168);
-    placeInSlot ({ &presetButton, presetWidth, 2, 0 }, area.removeFromLeft (presetWidth));
+    auto presetSlot = area.removeFromLeft (presetWidth);
+
+    if (messageLine.isVisible())
+    {
+        const auto messageWidth = messageWidthWithin (presetSlot);
+        placeInSlot ({ &messageLine, messageWidth, 2, 0 }, presetSlot.removeFromRight (messageWidth));
+    }
+
+    placeInSlot ({ &presetButton, presetSlot.getWidth(), 2, 0 }, presetSlot);
     area.removeFromLeft (4);
 
     const Slot slots[] = {
@@ -356,4 +367,22 @@ void TalvoToolbar::layOutNamingGroup (juce::Rectangle<int>& area)
     // The message line takes what is left up to the channel group.
     area.removeFromLeft (8);
     placeInSlot ({ &messageLine, area.getWidth(), 2, 0 }, area);
+}
+
+// The width the whole message needs, up to half the slot: the preset's name keeps the other half,
+// and at least 120. The look-and-feel sizes a label's font by the label's height, so the line
+// takes its height first.
+int TalvoToolbar::messageWidthWithin (juce::Rectangle<int> slot)
+{
+    constexpr int slotInset = 2 * 2; // the line's slot is reduced by 2 on either side
+    constexpr int roundingRoom = 2;  // the text is laid out in fractional pixels
+    messageLine.setSize (messageLine.getWidth(), slot.getHeight());
+
+    auto& look = messageLine.getLookAndFeel();
+    const auto textWidth = getTextWidth (look.getLabelFont (messageLine), messageLine.getText());
+    const auto border = look.getLabelBorderSize (messageLine).getLeftAndRight();
+    const auto wanted = static_cast<int> (std::ceil (textWidth)) + border + slotInset + roundingRoom;
+    const auto room = slot.getWidth() - juce::jmax (120, slot.getWidth() / 2);
+
+    return juce::jlimit (0, juce::jmax (0, room), wanted);
 }

@@ -5,6 +5,7 @@
 
 #include "dsp/MeterState.h"
 #include "editor/presets/PresetEntry.h"
+#include "editor/presets/UserPresetLoader.h"
 #include "editor/toolbar/OwnedMenus.h"
 #include "editor/toolbar/ToolbarIconButtons.h"
 
@@ -99,7 +100,8 @@ protected:
     std::unique_ptr<juce::TextEditor> nameEditorBox;
     juce::TextButton okButton;
     juce::TextButton cancelButton;
-    // Beside the name editor while naming: why the last save did not happen.
+    // Why the last preset action did not do what it was asked: a preset not applied, a name not
+    // saved. Beside the preset name, or beside the name editor while naming.
     juce::Label messageLine;
     // The name editor's text when the message was shown; an edit that changes it clears the message.
     juce::String messageAppliesTo;
@@ -155,10 +157,12 @@ private:
     void layOutRightGroup (juce::Rectangle<int>& area);
     void layOutPresetGroup (juce::Rectangle<int>& area);
     void layOutNamingGroup (juce::Rectangle<int>& area);
+    int messageWidthWithin (juce::Rectangle<int> slot);
     void refreshPresetButtonText();
 
     bool userPresetLoads (const PresetEntry& entry);
-    void applyUserPreset (const PresetEntry& entry);
+    bool savesOverSelectedFile();
+    UserPresetLoader::Outcome applyUserPreset (const PresetEntry& entry);
     void applyFactoryPreset (int factoryIndex);
     void setToDefaults (const std::function<bool (const juce::String& paramID)>& keep);
     SaveResult refuseSave (SaveResult result, const juce::String& name, const juce::String& message,

@@ -4,6 +4,7 @@
 #include "editor/presets/PresetFileName.h"
 #include "editor/presets/PresetMenu.h"
 #include "editor/presets/PresetTree.h"
+#include "editor/presets/UniquePresetNames.h"
 #include "editor/presets/UserPresetFolder.h"
 #include "editor/presets/UserPresetList.h"
 #include "editor/presets/UserPresetLoader.h"
@@ -13,6 +14,7 @@
 #include "shell/SessionState.h"
 
 #include <algorithm>
+#include <cstring>
 
 // The preset operations behind the toolbar's preset controls: the list of factory and user
 // presets, the preset menu and arrows, applying, RESET, and saving under a typed name.
@@ -32,29 +34,59 @@ void logSaveFailure (const juce::String& name, const juce::String& detail)
 } // namespace
 
 //==============================================================================
+namespace
+{
+// Two paths name the same file when they are the same bytes; a name that is not text may read as
+// the same characters as another.
+bool isSameFile (const juce::File& a, const juce::File& b)
+{
+    return std::strcmp (a.getFullPathName().toRawUTF8(), b.getFullPathName().toRawUTF8()) == 0;
+}
+
+// A user entry is the same entry again when it has the same file (its shown name may have changed
+// with the files around it); a factory entry when it has the same name.
+bool isSameEntry (const PresetEntry& a, const PresetEntry& b)
+{
+    return a.isUser == b.isUser && (a.isUser ? isSameFile (a.file, b.file) : a.name == b.name);
+}
+} // namespace
+
 void TalvoToolbar::rebuildPresetList()
 {
-    // The selection is found again by name and kind: the rebuilt list may be ordered differently.
+    // The rebuilt list may be ordered, and its user entries named, differently.
     const auto hadSelection = currentIndex >= 0 && currentIndex < static_cast<int> (presets.size());
-    const auto selectedIsUser = hadSelection && presets[static_cast<size_t> (currentIndex)].isUser;
-    const auto selectedName = hadSelection ? presets[static_cast<size_t> (currentIndex)].name : juce::String();
+    PresetEntry selected; // which entry it was, without its bytes
+
+    if (hadSelection)
+    {
+        const auto& was = presets[static_cast<size_t> (currentIndex)];
+        selected.name = was.name;
+        selected.isUser = was.isUser;
+        selected.file = was.file;
+    }
 
     presets.clear();
 
     const auto factory = buildFactoryPresets();
 
     for (size_t i = 0; i < factory.size(); ++i)
-        presets.push_back ({ factory[i].name, factory[i].category, {}, false, static_cast<int> (i), false, {}, false });
+    {
+        PresetEntry entry;
+        entry.name = factory[i].name;
+        entry.category = factory[i].category;
+        entry.factoryIndex = static_cast<int> (i);
+        presets.push_back (std::move (entry));
+    }
 
     auto userEntries = UserPresetList::list (userPresetFolder());
     std::move (userEntries.begin(), userEntries.end(), std::back_inserter (presets));
+    UniquePresetNames::assign (presets);
 
     if (! hadSelection)
         return;
 
     const auto found = std::find_if (presets.begin(), presets.end(),
-                                     [&] (const PresetEntry& entry)
-                                     { return entry.isUser == selectedIsUser && entry.name == selectedName; });
+                                     [&] (const PresetEntry& entry) { return isSameEntry (entry, selected); });
 
     currentIndex = found == presets.end() ? -1 : static_cast<int> (found - presets.begin());
 }
@@ -101,7 +133,7 @@ void TalvoToolbar::applyNextPreset()
 
 //==============================================================================
 // The entry becomes the selection even when its file was refused or did not parse, so the arrows
-// step on from it.
+// step on from it; the message line then says that the settings did not change, and why.
 void TalvoToolbar::applyPresetEntry (int index)
 {
     if (index < 0 || index >= static_cast<int> (presets.size()))
@@ -109,15 +141,17 @@ void TalvoToolbar::applyPresetEntry (int index)
 
     const auto& entry = presets[static_cast<size_t> (index)];
     const auto name = entry.name;
+    auto outcome = UserPresetLoader::Outcome::loaded;
 
     if (entry.factoryIndex < 0)
-        applyUserPreset (entry);
+        outcome = applyUserPreset (entry);
     else
         applyFactoryPreset (entry.factoryIndex);
 
     currentIndex = index;
     currentName = name;
     publishPresetName();
+    showMessage (UserPresetLoader::whyNotApplied (outcome));
 }
 
 namespace
@@ -130,7 +164,7 @@ UserPresetLoader::Result loadEntry (const PresetEntry& entry, juce::AudioProcess
     const auto contents = UserPresetList::contentsOf (entry);
 
     if (! contents)
-        return { UserPresetLoader::Outcome::rejected, {} };
+        return { UserPresetLoader::Outcome::unreadable, {} };
 
     return UserPresetLoader::load (*contents, parameters,
                                    { entry.name, processor.compactView.load(), processor.uiScalePct.load() });
@@ -139,14 +173,16 @@ UserPresetLoader::Result loadEntry (const PresetEntry& entry, juce::AudioProcess
 
 // An empty file applies nothing; a refused or unparsable one changes nothing either. A refused
 // file is logged once.
-void TalvoToolbar::applyUserPreset (const PresetEntry& entry)
+UserPresetLoader::Outcome TalvoToolbar::applyUserPreset (const PresetEntry& entry)
 {
     const auto loaded = loadEntry (entry, parameters, processor);
 
-    if (loaded.outcome == UserPresetLoader::Outcome::rejected)
+    if (UserPresetLoader::isRefusal (loaded.outcome))
         logRejection (entry.name);
     else if (loaded.outcome == UserPresetLoader::Outcome::loaded)
         parameters.replaceState (loaded.state);
+
+    return loaded.outcome;
 }
 
 // Whether SAVE may write over the entry's file unseen: its file loads (or is empty).
@@ -226,47 +262,63 @@ void TalvoToolbar::resetAllParameters()
     currentIndex = -1;
     currentName = "Init";
     publishPresetName();
+    clearMessage();
 }
 
 //==============================================================================
-// A selected user preset is saved over its file; anything else asks for a name first, and so does
-// a user preset whose file is refused or does not parse (that file is not overwritten unseen) or
-// whose file is not the one its name gives (a name that could not be written again, or one shown
-// in a safe form). A save that fails opens the name editor with the reason beside it.
+// Whether SAVE may write the current name's file as the selected entry's file: the entry is a
+// user preset shown under its file's own name, that name gives back exactly its file, and the file
+// loads (one refused or unparsable is not overwritten unseen).
+bool TalvoToolbar::savesOverSelectedFile()
+{
+    if (currentIndex < 0 || currentIndex >= static_cast<int> (presets.size()))
+        return false;
+
+    const auto& entry = presets[static_cast<size_t> (currentIndex)];
+
+    return entry.showsItsFileName() && entry.name == currentName
+           && isSameFile (entry.file, PresetFileName::fileInFolder (userPresetFolder(), currentName))
+           && userPresetLoads (entry);
+}
+
+// A selected user preset is saved over its file; anything else asks for a name first: a factory
+// preset, and a user preset whose file is refused or does not parse, or is not the file its shown
+// name gives (a name that could not be written again, one shown in a safe form or with a suffix).
+// A save that fails opens the name editor with the reason beside it.
 void TalvoToolbar::saveCurrentPreset()
 {
     clearMessage();
 
-    if (currentIndex >= 0 && currentIndex < static_cast<int> (presets.size()))
+    if (! savesOverSelectedFile())
     {
-        const auto& entry = presets[static_cast<size_t> (currentIndex)];
-
-        if (entry.isUser && entry.name == currentName
-            && entry.file == PresetFileName::fileInFolder (userPresetFolder(), currentName) && userPresetLoads (entry))
-        {
-            if (savePresetFile (currentName) == SaveResult::saved)
-                return;
-
-            const auto reason = messageLine.getText();
-            beginPresetNaming();
-            showMessage (reason);
-            return;
-        }
+        beginPresetNaming();
+        return;
     }
 
+    if (savePresetFile (currentName) == SaveResult::saved)
+        return;
+
+    const auto reason = messageLine.getText();
     beginPresetNaming();
+    showMessage (reason);
 }
 
-// OK or Return: a blank name saves nothing and ends naming; a save that fails keeps naming open
-// with the reason shown, so the name can be corrected or the naming cancelled.
+// OK or Return: a blank name saves nothing and ends naming, and says so beside the preset name; a
+// save that fails keeps naming open with the reason shown, so the name can be corrected or the
+// naming cancelled.
 void TalvoToolbar::commitPresetName()
 {
     const auto name = nameEditor().getText().trim();
 
-    if (name.isNotEmpty() && savePresetFile (name) != SaveResult::saved)
+    if (name.isEmpty())
+    {
+        endPresetNaming();
+        showMessage (PresetFileName::whyRefused (name));
         return;
+    }
 
-    endPresetNaming();
+    if (savePresetFile (name) == SaveResult::saved)
+        endPresetNaming();
 }
 
 // The checks run before anything is written: the name, the folder, then the bytes, which must load
@@ -314,7 +366,8 @@ TalvoToolbar::SaveResult TalvoToolbar::savePresetFile (const juce::String& name)
     rebuildPresetList();
 
     const auto saved = std::find_if (presets.begin(), presets.end(),
-                                     [&] (const PresetEntry& entry) { return entry.isUser && entry.file == file; });
+                                     [&] (const PresetEntry& entry)
+                                     { return entry.isUser && isSameFile (entry.file, file); });
 
     if (saved != presets.end())
         currentIndex = static_cast<int> (saved - presets.begin());
@@ -334,11 +387,15 @@ TalvoToolbar::SaveResult TalvoToolbar::refuseSave (SaveResult result, const juce
     return result;
 }
 
+// The line stands beside the name editor while naming, else beside the preset name, until the
+// next preset action replaces or clears it. Only a message shown while naming is about the name
+// being typed.
 void TalvoToolbar::showMessage (const juce::String& message)
 {
-    messageAppliesTo = nameEditor().getText();
+    messageAppliesTo = namingMode && hasNameEditor() ? nameEditorBox->getText() : juce::String();
     messageLine.setText (message, juce::dontSendNotification);
-    messageLine.setVisible (namingMode && message.isNotEmpty());
+    messageLine.setVisible (message.isNotEmpty());
+    resized();
 }
 
 void TalvoToolbar::clearMessage()

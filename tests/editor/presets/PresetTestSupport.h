@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -88,6 +89,16 @@ public:
     void writePreset (const juce::String& name, const std::string& text) const
     {
         writePreset (name, juce::MemoryBlock (text.data(), text.size()));
+    }
+
+    // A preset file whose name before the extension is exactly these bytes, text or not.
+    void writeRawNamedPreset (const std::string& nameBytes, const std::string& text) const
+    {
+        presetFolder().createDirectory();
+        std::ofstream out (presetFolder().getFullPathName().toStdString() + "/" + nameBytes + ".mirvpreset",
+                           std::ios::binary | std::ios::trunc);
+        out << text;
+        jassert (out.good());
     }
 
     // Every file and folder below the root, hidden ones included, as sorted relative paths.

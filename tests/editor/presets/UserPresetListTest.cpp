@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
+#include "editor/presets/PosixFile.h"
 #include "editor/presets/UserPresetList.h"
 #include "editor/toolbar/ToolbarTestSupport.h"
 
 #include <chrono>
+#include <ctime>
 #include <fcntl.h>
 #include <future>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -22,16 +25,6 @@ void writeSparseFile (const juce::File& file, off_t size)
     const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE (fd, 0);
     ASSERT_EQ (::ftruncate (fd, size), 0);
-    ::close (fd);
-}
-
-// A preset file whose name is exactly these bytes.
-void writeRawNamedPreset (const juce::File& folder, const std::string& nameBytes, const std::string& text)
-{
-    const auto path = folder.getFullPathName().toStdString() + "/" + nameBytes + ".mirvpreset";
-    const auto fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE (fd, 0);
-    ASSERT_EQ (::write (fd, text.data(), text.size()), static_cast<ssize_t> (text.size()));
     ::close (fd);
 }
 
@@ -147,9 +140,9 @@ TEST (UserPresetList, NamesThatCannotTravelInASessionAreListedUnderASafeForm)
     const auto folder = user.presetFolder();
     ASSERT_TRUE (folder.createDirectory().wasOk());
 
-    writeRawNamedPreset (folder, "Vocal \xed\xa0\x80", realPreset); // an encoded surrogate
-    writeRawNamedPreset (folder, "~home", realPreset);              // no home path
-    writeRawNamedPreset (folder, "x\xc0\xbc", realPreset);          // JUCE would copy it past its end
+    user.writeRawNamedPreset ("Vocal \xed\xa0\x80", realPreset); // an encoded surrogate
+    user.writeRawNamedPreset ("~home", realPreset);              // no home path
+    user.writeRawNamedPreset ("x\xc0\xbc", realPreset);          // JUCE would copy it past its end
     user.writePreset ("Plain", realPreset);
 
     LogCapture log;
@@ -171,4 +164,124 @@ TEST (UserPresetList, NamesThatCannotTravelInASessionAreListedUnderASafeForm)
     EXPECT_EQ (names, expected) << names.joinIntoString (" | ");
     ASSERT_EQ (log.lines.size(), 1);
     EXPECT_TRUE (log.lines[0].contains ("x\\xc0\\xbc.mirvpreset")) << log.lines[0];
+}
+
+// The shown name once came from JUCE's reading of the whole raw name, which for bytes that are not
+// text took in pieces of the extension ("caf\xE9.mirvpreset" showed as "caf?.m", "x\xE9" as "x?.",
+// a name SAVE then refused). The extension is cut from the bytes first, then the rest made safe.
+TEST (UserPresetList, ShownNamesAreTheRawNameWithoutItsExtensionMadeSafe)
+{
+    const auto replacement = std::string ("\xef\xbf\xbd");
+
+    struct Case
+    {
+        std::string rawName;
+        std::string shown;
+    };
+
+    const Case cases[] = {
+        { "caf\xe9", "caf" + replacement }, { "caf" + replacement + ".m", "caf" + replacement + ".m" },
+        { "x\xe9", "x" + replacement },     { "\xe9.m.n", replacement + ".m.n" },
+        { "Dots.in.name", "Dots.in.name" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.shown);
+        const ScopedUserHome user;
+        user.writeRawNamedPreset (c.rawName, realPreset);
+
+        const auto listed = UserPresetList::list (user.presetFolder());
+        ASSERT_EQ (listed.size(), 1u);
+        EXPECT_EQ (std::string (listed[0].name.toRawUTF8()), c.shown);
+        EXPECT_EQ (UserPresetList::contentsOf (listed[0])->text.toString().toStdString(), realPreset);
+    }
+}
+
+namespace
+{
+// Sets the modification time of a path itself (a link's own, not its target's) `seconds` back.
+void ageBy (const juce::File& file, int seconds)
+{
+    const timespec times[2] = { { ::time (nullptr) - seconds, 0 }, { ::time (nullptr) - seconds, 0 } };
+    ASSERT_EQ (::utimensat (AT_FDCWD, file.getFullPathName().toRawUTF8(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+juce::StringArray everyNameIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& name : PosixFile::namesIn (folder).value_or (std::vector<std::string> {}))
+        names.add (name);
+    names.sort (false);
+    return names;
+}
+} // namespace
+
+// A save writes a hidden temporary file and renames it; one killed in between left the temporary
+// file for good (50 interrupted saves left 11, 7.7 MB). Listing the folder removes such files once
+// they are a minute old, and nothing else: no link is followed and no fresh one (a save under way
+// in another instance) is touched.
+TEST (UserPresetList, ListingRemovesOnlyTemporaryFilesOfOursLeftOverForAMinute)
+{
+    const ScopedUserHome user;
+    const auto folder = user.presetFolder();
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    user.writePreset ("Kept", realPreset);
+
+    const auto outside = user.root.getChildFile ("outside.txt");
+    ASSERT_TRUE (outside.replaceWithText ("not ours"));
+    ageBy (outside, 3600);
+
+    struct Case
+    {
+        const char* name;
+        const char* kind; // "file", "link" (to the file outside) or "folder"
+        int ageSeconds;
+        bool removed;
+    };
+
+    const Case cases[] = {
+        { ".preset-0123456789abcdef.partial", "file", 3600, true },
+        { ".preset-1f.partial", "file", 61, true },
+        { ".preset-2a.partial", "file", 0, false },    // a save under way elsewhere
+        { ".preset-2b.partial", "file", 30, false },   // still under a minute
+        { ".preset-3c.partial", "link", 3600, false }, // never followed, not even removed
+        { ".preset-4d.partial", "folder", 3600, false },
+        { ".preset-5e.partial.bak", "file", 3600, false },
+        { "preset-6f.partial", "file", 3600, false },
+        { ".preset-7G.partial", "file", 3600, false },
+        { ".preset-.partial", "file", 3600, false },
+        { ".preset-0123456789abcdef0.partial", "file", 3600, false },
+        { ".Preset-8a.partial", "file", 3600, false },
+        { "x.partial", "file", 3600, false },
+    };
+
+    juce::StringArray expected { "Kept.mirvpreset" };
+
+    for (const auto& c : cases)
+    {
+        const auto path = folder.getChildFile (c.name);
+        const std::string kind = c.kind;
+
+        if (kind == "file")
+            ASSERT_TRUE (path.replaceWithText ("partial bytes")) << c.name;
+        else if (kind == "link")
+            ASSERT_EQ (::symlink (outside.getFullPathName().toRawUTF8(), path.getFullPathName().toRawUTF8()), 0);
+        else
+            ASSERT_TRUE (path.createDirectory().wasOk()) << c.name;
+
+        ageBy (path, c.ageSeconds);
+
+        if (! c.removed)
+            expected.add (c.name);
+    }
+
+    expected.sort (false);
+    const auto listed = UserPresetList::list (folder);
+
+    ASSERT_EQ (listed.size(), 1u);
+    EXPECT_EQ (listed[0].name, "Kept");
+    EXPECT_EQ (everyNameIn (folder).joinIntoString ("\n"), expected.joinIntoString ("\n"));
+    EXPECT_EQ (outside.loadFileAsString(), "not ours");
+    EXPECT_TRUE (folder.getChildFile (".preset-4d.partial").isDirectory());
 }

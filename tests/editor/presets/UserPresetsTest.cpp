@@ -9,14 +9,17 @@
 #include <cmath>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -523,8 +526,8 @@ TEST (UserPresets, TypedNamesNeverWriteOutsideThePresetFolder)
         EXPECT_EQ (t.namingMode, c.result == Result::refused) << "\"" << c.typed << "\"";
         EXPECT_EQ (t.currentName, c.result == Result::saved ? c.typed.trim() : nameBefore) << "\"" << c.typed << "\"";
 
-        // A refused name says why beside the name editor.
-        EXPECT_EQ (t.messageLine.isVisible(), c.result == Result::refused) << "\"" << c.typed << "\"";
+        // A refused name says why beside the name editor, a blank one beside the preset name.
+        EXPECT_EQ (t.messageLine.isVisible(), c.result != Result::saved) << "\"" << c.typed << "\"";
 
         if (t.namingMode)
         {
@@ -867,4 +870,148 @@ TEST (UserPresets, AShortWriteKeepsTheOldFileAndLeavesNoTemporaryFile)
     t.saveButton.onClick();
     EXPECT_NE (fileText (rig.user.presetFile ("Keep")).find ("\"-30.0\""), std::string::npos);
     EXPECT_EQ (namesIn (rig.user.presetFolder()), juce::StringArray ("Keep.mirvpreset"));
+}
+
+//==============================================================================
+namespace
+{
+// The user entries in list order, as "shown name" strings.
+std::vector<std::string> userNames (const InspectableToolbar& t)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : t.presets)
+        if (entry.isUser)
+            names.emplace_back (entry.name.toRawUTF8());
+    return names;
+}
+
+// The list indices of the ticked items anywhere in the preset menu.
+std::vector<int> tickedEntries (InspectableToolbar& t)
+{
+    const auto menu = t.createPresetMenu();
+    std::vector<int> ticked;
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().isTicked)
+            ticked.push_back (t.menuIdToIndex.at (it.getItem().itemID));
+    return ticked;
+}
+
+std::string rawFileText (const ScopedUserHome& user, const std::string& nameBytes)
+{
+    std::ifstream in (user.presetFolder().getFullPathName().toStdString() + "/" + nameBytes + ".mirvpreset",
+                      std::ios::binary);
+    return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+}
+} // namespace
+
+// Files whose names showed alike once shared one shown name: the menu ticked both, a reopened
+// session selected the first, and with the first chosen SAVE rewrote the second. Every entry now
+// shows a name of its own, a later namesake with a suffix that no other entry has, and each of
+// them leads to exactly its own file.
+TEST (UserPresets, EveryEntryShowsANameOfItsOwnAndSaveWritesNoOtherFile)
+{
+    const std::string replacement = "\xef\xbf\xbd";
+
+    struct RawFile
+    {
+        std::string rawName;
+        std::string inputGain;
+    };
+
+    // Shown alike after U+FFFD replacement; the third is really named like the first's suffix.
+    const RawFile files[] = {
+        { "caf\xe9", "-2" },
+        { "caf" + replacement, "-4" },
+        { "caf" + replacement + " (2)", "-6" },
+    };
+
+    // Sorted by shown name; of namesakes the one whose file really has that name comes first.
+    const std::vector<std::string> shownInOrder { "caf" + replacement, "caf" + replacement + " (3)",
+                                                  "caf" + replacement + " (2)" };
+    const std::map<std::string, std::string> fileOfShownName { { shownInOrder[0], files[1].rawName },
+                                                               { shownInOrder[1], files[0].rawName },
+                                                               { shownInOrder[2], files[2].rawName } };
+    std::map<std::string, std::string> gainOfFile;
+    for (const auto& file : files)
+        gainOfFile[file.rawName] = file.inputGain;
+
+    for (const auto& shown : shownInOrder)
+    {
+        SCOPED_TRACE (shown);
+        ToolbarRig rig;
+        auto& t = *rig.toolbar;
+
+        for (const auto& file : files)
+            rig.user.writeRawNamedPreset (file.rawName, document (param ("inputGain", file.inputGain)));
+
+        t.rebuildPresetList();
+        ASSERT_EQ (userNames (t), shownInOrder);
+
+        const auto index = t.indexOf (juce::String::fromUTF8 (shown.c_str()), true);
+        const auto& chosenFile = fileOfShownName.at (shown);
+        t.applyPresetEntry (index);
+
+        // The right file is applied, ticked alone, published, and found again by a reopened editor.
+        EXPECT_EQ (rig.harness.get ("inputGain"), std::stof (gainOfFile.at (chosenFile)));
+        EXPECT_EQ (tickedEntries (t), std::vector<int> { index });
+        EXPECT_EQ (rig.harness.processor.apvts.state.getProperty ("talvoPresetName").toString().toStdString(), shown);
+        EXPECT_EQ (rig.makeToolbar()->currentIndex, index);
+
+        // SAVE writes over the chosen file only when its shown name is its file name; otherwise it
+        // asks for a name. No other file changes either way.
+        rig.harness.set ("compThresh", -30.0f);
+        t.saveButton.onClick();
+        const auto showsItsFileName = chosenFile == shown;
+        EXPECT_EQ (t.namingMode, ! showsItsFileName);
+
+        for (const auto& file : files)
+        {
+            const auto text = rawFileText (rig.user, file.rawName);
+            const auto overwritten = text.find ("\"-30.0\"") != std::string::npos;
+            EXPECT_EQ (overwritten, showsItsFileName && file.rawName == chosenFile) << file.rawName;
+            EXPECT_EQ (overwritten, text != document (param ("inputGain", file.inputGain))) << file.rawName;
+        }
+
+        // Asked for a name, OK with the offered one makes a file of that name, and selects it.
+        if (t.namingMode)
+        {
+            EXPECT_EQ (t.nameEditor().getText().toStdString(), shown);
+            t.okButton.onClick();
+            EXPECT_FALSE (t.namingMode) << t.messageLine.getText();
+            EXPECT_NE (rawFileText (rig.user, shown).find ("\"-30.0\""), std::string::npos);
+            EXPECT_EQ (t.currentName.toStdString(), shown);
+            EXPECT_EQ (t.presets[static_cast<size_t> (t.currentIndex)].name.toStdString(), shown);
+            EXPECT_EQ (tickedEntries (t), std::vector<int> { t.currentIndex });
+
+            for (const auto& file : files)
+                EXPECT_EQ (rawFileText (rig.user, file.rawName), document (param ("inputGain", file.inputGain)));
+        }
+    }
+}
+
+// A user preset named exactly like a factory preset keeps its name and, as the preset rules say,
+// ticks both items while current. Each still names one file for SAVE: the user entry its own, the
+// factory entry none (a reopened session finds the factory entry first, and SAVE then asks).
+TEST (UserPresets, AUserPresetNamedLikeAFactoryPresetKeepsItsNameAndSaveStillNamesOneFile)
+{
+    ToolbarRig rig;
+    auto& t = *rig.toolbar;
+    const auto original = document (param ("inputGain", "-6"));
+    chooseUserPreset (rig, "Init", original);
+
+    const auto userIndex = t.indexOf ("Init", true);
+    EXPECT_EQ (t.currentIndex, userIndex);
+    EXPECT_EQ (tickedEntries (t), (std::vector<int> { t.indexOf ("Init", false), userIndex }));
+
+    rig.harness.set ("compThresh", -30.0f);
+    t.saveButton.onClick();
+    EXPECT_FALSE (t.namingMode);
+    EXPECT_NE (fileText (rig.user.presetFile ("Init")).find ("\"-30.0\""), std::string::npos);
+
+    auto reopened = rig.makeToolbar();
+    EXPECT_EQ (reopened->currentIndex, reopened->indexOf ("Init", false));
+    rig.harness.set ("compThresh", -20.0f);
+    reopened->saveButton.onClick();
+    EXPECT_TRUE (reopened->namingMode);
+    EXPECT_NE (fileText (rig.user.presetFile ("Init")).find ("\"-30.0\""), std::string::npos);
 }

@@ -2,8 +2,6 @@
 
 #include "editor/EditorRenders.h"
 #include "editor/look/ConsoleFonts.h"
-#include "editor/look/ConsoleLookAndFeel.h"
-#include "editor/look/ConsolePalette.h"
 #include "editor/presets/PresetDisplayName.h"
 #include "editor/toolbar/ToolbarTestSupport.h"
 
@@ -14,11 +12,6 @@ namespace
 // Words repeated past any width the toolbar has, so that a shortened form is made of the same
 // glyphs as the short name.
 const juce::String longName = juce::String::repeatedString ("Lead Vocal ", 18).trimEnd();
-
-juce::Image render (juce::Component& component, float scale)
-{
-    return component.createComponentSnapshot (component.getLocalBounds(), true, scale);
-}
 
 // The rows of an area (in component pixels, read at `scale`) that hold bright text pixels.
 juce::Range<int> textRows (const juce::Image& image, juce::Rectangle<int> area, float scale)
@@ -36,33 +29,6 @@ juce::Range<int> textRows (const juce::Image& image, juce::Rectangle<int> area, 
 
     return { top, bottom + 1 };
 }
-
-// Pixels of an area drawn in the message colour (anti-aliased edges included).
-int amberPixels (const juce::Image& image, juce::Rectangle<int> area, float scale)
-{
-    const auto scaled = (area.toFloat() * scale).toNearestInt();
-    int count = 0;
-
-    for (int y = scaled.getY(); y < scaled.getBottom(); ++y)
-        for (int x = scaled.getX(); x < scaled.getRight(); ++x)
-        {
-            const auto c = image.getPixelAt (x, y);
-            if (c.getRed() > 0xa0 && c.getRed() > c.getGreen() + 0x20 && c.getGreen() > c.getBlue() + 0x30)
-                ++count;
-        }
-
-    return count;
-}
-
-struct LookedToolbar
-{
-    LookedToolbar() { rig.toolbar->setLookAndFeel (&lookAndFeel); }
-    ~LookedToolbar() { rig.toolbar->setLookAndFeel (nullptr); }
-
-    ConsoleLookAndFeel lookAndFeel;
-    ToolbarRig rig;
-    InspectableToolbar& t = *rig.toolbar;
-};
 } // namespace
 
 // SAVE AS once put the caret after the offered name, so typing appended to it ("InitMy Vocal").
@@ -115,7 +81,7 @@ TEST (PresetNamingFeedback, ARefusedNameSaysWhyBesideTheNameEditor)
         const auto area = t.messageLine.getBounds();
         EXPECT_GE (area.getX(), t.cancelButton.getRight());
         EXPECT_LE (area.getRight(), t.channelDownButton.getX());
-        EXPECT_GT (amberPixels (render (t, 1.0f), area, 1.0f), 100);
+        EXPECT_GT (amberPixels (snapshot (t, 1.0f), area, 1.0f), 100);
 
         // The editor reports edits later, by message: one for the refused text itself (typed just
         // before Return) keeps the reason; an edit that changes the text clears it.
@@ -125,7 +91,7 @@ TEST (PresetNamingFeedback, ARefusedNameSaysWhyBesideTheNameEditor)
         t.nameEditor().setText ("Drums", false);
         t.nameEditor().onTextChange();
         EXPECT_FALSE (t.messageLine.isVisible());
-        EXPECT_EQ (amberPixels (render (t, 1.0f), area, 1.0f), 0);
+        EXPECT_EQ (amberPixels (snapshot (t, 1.0f), area, 1.0f), 0);
         t.cancelButton.onClick();
     }
 }
@@ -155,9 +121,9 @@ TEST (PresetNamingFeedback, LongNamesAreShortenedForDisplayOnly)
     EXPECT_EQ (t.presetButton.getTooltip(), longName);
 
     // Drawn in the same font as a short name: its letters are as tall.
-    const auto longRows = textRows (render (t, 1.0f), t.presetButton.getBounds(), 1.0f);
+    const auto longRows = textRows (snapshot (t, 1.0f), t.presetButton.getBounds(), 1.0f);
     t.applyPresetEntry (t.indexOf ("Lead Vocal", false));
-    const auto shortRows = textRows (render (t, 1.0f), t.presetButton.getBounds(), 1.0f);
+    const auto shortRows = textRows (snapshot (t, 1.0f), t.presetButton.getBounds(), 1.0f);
     ASSERT_FALSE (longRows.isEmpty());
     EXPECT_EQ (longRows, shortRows);
     EXPECT_EQ (t.presetButton.getTooltip(), "");
@@ -196,14 +162,14 @@ TEST (PresetNamingFeedback, RendersAtBothScalesWithALongNameAndARefusal)
         const auto suffix = juce::String (juce::roundToInt (scale * 100.0f));
 
         t.endPresetNaming();
-        const auto named = render (t, scale);
+        const auto named = snapshot (t, scale);
         saveEditorRender (named, "toolbar-long-name-" + suffix);
         EXPECT_FALSE (textRows (named, t.presetButton.getBounds(), scale).isEmpty());
 
         t.saveAsButton.onClick();
         t.nameEditor().setText ("Drums/Kick", false);
         t.okButton.onClick();
-        const auto refused = render (t, scale);
+        const auto refused = snapshot (t, scale);
         saveEditorRender (refused, "toolbar-refused-name-" + suffix);
         EXPECT_GT (amberPixels (refused, t.messageLine.getBounds(), scale), static_cast<int> (100 * scale * scale));
     }

@@ -189,6 +189,18 @@ TEST (TalvoToolbar, ShownControlsNeverOverlapAtTheDesignWidthOrNarrower)
             expectNoOverlapAndNoNegativeSize (t);
         }
     }
+
+    // The normal layout with a message beside the preset name (OK on a blank name puts one there).
+    t.setSize (1314, 68);
+    t.okButton.onClick();
+    ASSERT_FALSE (t.namingMode);
+    ASSERT_TRUE (t.messageLine.isVisible());
+
+    for (int width = 1314; width >= 0; width -= 37)
+    {
+        t.setSize (width, 68);
+        expectNoOverlapAndNoNegativeSize (t);
+    }
 }
 
 TEST (TalvoToolbar, PresetNamingSwapsThePresetControlsForTheNameEditor)

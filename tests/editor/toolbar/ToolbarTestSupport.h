@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/look/ConsoleLookAndFeel.h"
 #include "editor/presets/PresetTestSupport.h"
 #include "editor/toolbar/TalvoToolbar.h"
 #include "support/ProcessorHarness.h"
@@ -81,6 +82,41 @@ struct ToolbarRig
     ProcessorHarness harness;
     std::unique_ptr<InspectableToolbar> toolbar;
 };
+
+// A toolbar rig whose toolbar draws with the console look, as in the editor.
+struct LookedToolbar
+{
+    LookedToolbar() { rig.toolbar->setLookAndFeel (&lookAndFeel); }
+    ~LookedToolbar() { rig.toolbar->setLookAndFeel (nullptr); }
+
+    ConsoleLookAndFeel lookAndFeel;
+    ToolbarRig rig;
+    InspectableToolbar& t = *rig.toolbar;
+};
+
+// The component as it draws itself, at `scale`.
+inline juce::Image snapshot (juce::Component& component, float scale)
+{
+    return component.createComponentSnapshot (component.getLocalBounds(), true, scale);
+}
+
+// Pixels of an area (in component pixels, read at `scale`) drawn in the toolbar's message colour,
+// anti-aliased edges included.
+inline int amberPixels (const juce::Image& image, juce::Rectangle<int> area, float scale)
+{
+    const auto scaled = (area.toFloat() * scale).toNearestInt().getIntersection (image.getBounds());
+    int count = 0;
+
+    for (int y = scaled.getY(); y < scaled.getBottom(); ++y)
+        for (int x = scaled.getX(); x < scaled.getRight(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            if (c.getRed() > 0xa0 && c.getRed() > c.getGreen() + 0x20 && c.getGreen() > c.getBlue() + 0x30)
+                ++count;
+        }
+
+    return count;
+}
 
 // What a host sees of the editor's parameter writes: gesture starts and ends and value changes,
 // in order, on every parameter of the processor.
