@@ -40,6 +40,19 @@ constexpr double baseSecondsBudget = 20.0;
 // variation's level offset.
 constexpr double outputMargin = 4.0;
 
+// Whether a restored parameter holds the saved value, as the parameter tree compares them: JUCE 7
+// exactly; JUCE 8 takes a value within a float's relative epsilon of the current one as equal and
+// keeps the current one (a fresh processor's default 1000 Hz reads 1000.000061 there, and stays
+// so when 1000 is restored).
+bool isSameParameterValue (float restored, float saved)
+{
+#if JUCE_MAJOR_VERSION >= 8
+    return juce::approximatelyEqual (restored, saved);
+#else
+    return restored == saved;
+#endif
+}
+
 // Keeps the rejection lines of damaged states out of the test output, and counts them.
 class SilentLogger : public juce::Logger
 {
@@ -479,7 +492,7 @@ private:
         {
             const auto& id = treeParameters[i]->paramID;
             const auto restored = target.apvts.getRawParameterValue (id)->load();
-            expect (restored == snapshot.values[i], context + ": " + id.toStdString() + " restored as "
+            expect (isSameParameterValue (restored, snapshot.values[i]), context + ": " + id.toStdString() + " restored as "
                                                         + std::to_string (restored) + ", saved "
                                                         + std::to_string (snapshot.values[i]));
         }

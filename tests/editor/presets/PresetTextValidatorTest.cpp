@@ -253,7 +253,11 @@ TEST (PresetTextValidator, AcceptsAPresetFileAsTheToolbarWritesIt)
 {
     const auto text = savedPresetText();
     ASSERT_NE (text.find ("<PARAMS"), std::string::npos);
-    ASSERT_NE (text.find ("<PARAM id=\"mfFreq\" value=\"1000.0\"/>"), std::string::npos);
+    // The default 1000 Hz as the tree holds it: "1000.0" with JUCE 7, JUCE 8 keeps the default's
+    // trip through the skewed range (1000.000061...).
+    const auto mfFreq = MirovelChannelProcessor().apvts.copyState().getChildWithProperty ("id", "mfFreq");
+    const auto element = "<PARAM id=\"mfFreq\" value=\"" + mfFreq["value"].toString().toStdString() + "\"/>";
+    ASSERT_NE (text.find (element), std::string::npos) << element;
 
     EXPECT_TRUE (validate (text));
 }

@@ -359,17 +359,21 @@ TEST (BarMeter, StereoDrawsTwoBarsWithAGap)
 
 TEST (BarMeter, InvertedScaleDrawsNoScaleLabels)
 {
+    // Ink: pixels of the scale column that are not the frame's fill. Glyph edges are shaded
+    // differently by each JUCE's rasteriser, so everything drawn counts, not only label colour.
     const auto scaleInk = [] (float minDb, float maxDb)
     {
         BarMeter meter ("IN", minDb, maxDb);
         meter.setBounds (0, 0, 86, 252);
         const auto image = renderComponent (meter);
         const auto layout = MeterFrameLayout::forSize (86, 252);
-        return countNear (image, { layout.scaleX, layout.barsY - 7.0f, layout.scaleWidth, layout.barsHeight + 14.0f },
-                          textDim, 40);
+        const juce::Rectangle<float> column { layout.scaleX, layout.barsY - 7.0f, layout.scaleWidth,
+                                              layout.barsHeight + 14.0f };
+        const auto pixels = column.getSmallestIntegerContainer().getIntersection (image.getBounds());
+        return pixels.getWidth() * pixels.getHeight() - countNear (image, column, frameFill, 24);
     };
 
-    EXPECT_GT (scaleInk (-60.0f, 6.0f), 20);
+    EXPECT_GT (scaleInk (-60.0f, 6.0f), 100);
     EXPECT_EQ (scaleInk (-60.0f, -70.0f), 0);
 }
 

@@ -26,8 +26,10 @@ struct PageWithVu
     AnalogVU vu;
 };
 
-// Asks the occlusion question for `painted` with the given clip region, in a software context at
-// the given device scale.
+// Asks the occlusion question for `painted` as a window's repaint asks it: the region to repaint
+// goes to a software renderer in device pixels, then the scale from logical to device pixels is
+// added (JUCE's Linux peer does the same). Reducing the clip to a list of rectangles under the
+// scale instead takes another path, which JUCE 8 answers with the whole image.
 bool covered (const juce::Component& painted, const juce::RectangleList<int>& clip, float scale,
               const juce::Array<juce::Component*>& layers)
 {
@@ -35,9 +37,14 @@ bool covered (const juce::Component& painted, const juce::RectangleList<int>& cl
                        static_cast<int> (std::ceil (static_cast<float> (painted.getWidth()) * scale)),
                        static_cast<int> (std::ceil (static_cast<float> (painted.getHeight()) * scale)), true,
                        juce::SoftwareImageType());
-    juce::Graphics g (image);
-    g.addTransform (juce::AffineTransform::scale (scale));
-    g.reduceClipRegion (clip);
+    juce::RectangleList<int> deviceClip;
+
+    for (const auto& r : clip)
+        deviceClip.add (r.toFloat().transformedBy (juce::AffineTransform::scale (scale)).getSmallestIntegerContainer());
+
+    juce::LowLevelGraphicsSoftwareRenderer context (image, {}, deviceClip);
+    context.addTransform (juce::AffineTransform::scale (scale));
+    juce::Graphics g (context);
     return isPaintCoveredByLayers (g, painted, layers);
 }
 
