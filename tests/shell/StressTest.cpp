@@ -492,9 +492,9 @@ private:
         {
             const auto& id = treeParameters[i]->paramID;
             const auto restored = target.apvts.getRawParameterValue (id)->load();
-            expect (isSameParameterValue (restored, snapshot.values[i]), context + ": " + id.toStdString() + " restored as "
-                                                        + std::to_string (restored) + ", saved "
-                                                        + std::to_string (snapshot.values[i]));
+            expect (isSameParameterValue (restored, snapshot.values[i]),
+                    context + ": " + id.toStdString() + " restored as " + std::to_string (restored) + ", saved "
+                        + std::to_string (snapshot.values[i]));
         }
 
         if (! withEditorSettings)

@@ -16,7 +16,8 @@ void addSubMenu (juce::PopupMenu& menu, const juce::String& title, const std::ve
 {
     juce::PopupMenu subMenu;
     subMenu.setLookAndFeel (lookAndFeel);
-    const auto font = (lookAndFeel != nullptr ? *lookAndFeel : juce::LookAndFeel::getDefaultLookAndFeel()).getPopupMenuFont();
+    const auto font =
+        (lookAndFeel != nullptr ? *lookAndFeel : juce::LookAndFeel::getDefaultLookAndFeel()).getPopupMenuFont();
 
     for (size_t i = 0; i < presets.size(); ++i)
     {
